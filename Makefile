@@ -1,0 +1,39 @@
+# The two commands of the README, and a few more for developers.
+#   make run    install what is needed, build, start Vornik
+#   make test   install what is needed, build, run every test
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+RELEASE_DIR := build/release
+TEST_DIR := build/test
+CORE_DIR := build/core
+
+.PHONY: run test deps build build-test test-core fuzz clean
+
+deps:
+	scripts/install-deps
+
+build: deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNIK_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+run: build
+	scripts/run $(RELEASE_DIR)
+
+# Every test with the sanitizers on and warnings as errors, then the Qt-free
+# core on its own, so nothing in it can come to depend on Qt.
+build-test: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORNIK_SANITIZE=ON -DVORNIK_WERROR=ON $(CMAKE_FLAGS)
+	cmake --build $(TEST_DIR) -j $(JOBS)
+
+test: build-test test-core
+	scripts/run-tests $(TEST_DIR) $(JOBS)
+
+test-core: deps
+	cmake -S . -B $(CORE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORNIK_SANITIZE=ON -DVORNIK_WERROR=ON -DVORNIK_WITH_QT=OFF $(CMAKE_FLAGS)
+	cmake --build $(CORE_DIR) -j $(JOBS)
+	scripts/run-tests $(CORE_DIR) $(JOBS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,10 @@
+#pragma once
+// The subcommands of vornik-cli; each lives in its own cmd_*.cpp file and is
+// listed once in commands.cpp.
+#include "cli/cli.h"
+
+namespace vornik::cli {
+
+int RunSettings(const std::vector<std::string>& args, CliEnv& env);
+
+}  // namespace vornik::cli

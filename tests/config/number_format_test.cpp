@@ -1,0 +1,102 @@
+#include "config/number_format.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace vornik;
+
+namespace {
+
+struct FormatCase {
+    const char* name;
+    const char* spec;
+    double value;
+    const char* expected;
+};
+
+class FormatCTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatCTest, MatchesCPrintf) {
+    const auto& c = GetParam();
+    EXPECT_EQ(FormatC(c.spec, c.value), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatCTest,
+    ::testing::Values(FormatCase{"fixed3", "%0.3f", 2.5, "2.500"},
+                      FormatCase{"roundHalfEvenOnExactBinary", "%.1f", 0.25, "0.2"},
+                      FormatCase{"roundsUp", "%.2f", 1.005001, "1.01"},
+                      FormatCase{"negativeSmallKeepsSign", "%.3f", -0.0001, "-0.000"},
+                      FormatCase{"width", "%8.3f", -1.5, "  -1.500"},
+                      FormatCase{"zeroPad", "%08.3f", -1.5, "-001.500"},
+                      FormatCase{"leftAlign", "%-8.2f|", 1.5, "1.50    |"},
+                      FormatCase{"plus", "%+.1f", 3, "+3.0"},
+                      FormatCase{"integerTruncates", "%d", 7.9, "7"},
+                      FormatCase{"integerNegative", "%d", -7.9, "-7"},
+                      FormatCase{"integerPrecisionDigits", "%.4d", 42, "0042"},
+                      FormatCase{"integerZeroPad", "%05d", 42, "00042"},
+                      FormatCase{"textAround", "X%.2fmm", 3.14159, "X3.14mm"},
+                      FormatCase{"percentEscape", "%%%.0f", 50, "%50"},
+                      FormatCase{"scientific", "%.2e", 12345, "1.23e+04"},
+                      FormatCase{"noConversion", "plain", 1, "plain"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(NumberFormat, AgreesWithPrintfOnManyValues) {
+    // The C library in the classic locale is the reference for %.Nf.
+    const double values[] = {0, 1e-7, 0.0005, 0.0015, 1.0005, 2.675, 123456.789, -98.7654321, 1e15 + 0.3};
+    for (double v : values)
+        for (int prec = 0; prec <= 6; ++prec) {
+            char buf[128];
+            std::snprintf(buf, sizeof buf, "%.*f", prec, v);
+            EXPECT_EQ(FormatFixed(v, prec), buf) << v << " prec " << prec;
+        }
+}
+
+TEST(NumberFormat, ShortestIsPlainAndRoundTrips) {
+    EXPECT_EQ(FormatShortest(0.000005), "0.000005");
+    EXPECT_EQ(FormatShortest(100), "100");
+    EXPECT_EQ(FormatShortest(-2.5), "-2.5");
+    EXPECT_EQ(FormatShortest(-0.0), "0");
+    EXPECT_EQ(FormatShortest(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(FormatShortest(1e-20), "1e-20");
+    for (double v : {0.0001, 0.0025, 1.0 / 3, 8421504.0, 1e300})
+        EXPECT_EQ(ParseDouble(FormatShortest(v)), v);
+}
+
+TEST(NumberFormat, TrimZeros) {
+    EXPECT_EQ(TrimZeros("2.500"), "2.5");
+    EXPECT_EQ(TrimZeros("3.000"), "3");
+    EXPECT_EQ(TrimZeros("3.000", false), "3.");
+    EXPECT_EQ(TrimZeros("100"), "100");
+    EXPECT_EQ(TrimZeros("-0.000"), "0");
+}
+
+TEST(NumberFormat, ParseRejectsWhatIsNotWhollyANumber) {
+    EXPECT_EQ(ParseDouble(" 12.5 "), 12.5);
+    EXPECT_EQ(ParseDouble("+3"), 3.0);
+    EXPECT_EQ(ParseDouble("5E-6"), 0.000005);
+    for (const char* bad : {"", "abc", "12,5", "1.5x", "--1", "+-1", "nan", "inf"})
+        EXPECT_FALSE(ParseDouble(bad).has_value()) << bad;
+    EXPECT_EQ(ParseInteger("65280"), 65280);
+    EXPECT_EQ(ParseInteger("-12"), -12);
+    EXPECT_EQ(ParseInteger("$FF"), 255);
+    EXPECT_EQ(ParseInteger("0x10"), 16);
+    for (const char* bad : {"", "1.5", "abc", "99999999999999999999"})
+        EXPECT_FALSE(ParseInteger(bad).has_value()) << bad;
+}
+
+TEST(NumberFormat, IgnoresACommaDecimalLocale) {
+    test::CommaLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "no comma-decimal locale installed";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", 2.5);
+    ASSERT_STREQ(buf, "2,5") << "the locale is not in effect";
+    EXPECT_EQ(FormatC("%0.3f", 2.5), "2.500");
+    EXPECT_EQ(FormatShortest(0.0025), "0.0025");
+    EXPECT_EQ(ParseDouble("2.5"), 2.5);
+    EXPECT_FALSE(ParseDouble("2,5").has_value());
+}
+
+}  // namespace
