@@ -1,0 +1,266 @@
+#pragma once
+// TGRBLCnc: the link to a GRBL motion controller. It sends the texts of the
+// control panel's actions, polls the status four times a second, decodes the
+// replies, keeps the six user macros, and streams a G-code file with
+// send-and-wait: exactly one line is unanswered at any time, and the next
+// line goes out the moment the answer to the previous one arrives.
+//
+// The link is driven by events, never by a loop of its own: OnReceived with
+// the characters from the port, Tick on every expiry of the status timer, and
+// the calls of the panel's buttons. What it shows goes to an IGrblDisplay.
+#include <array>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/grbl_transport.h"
+
+namespace vornik {
+
+// The macro and work-coordinate state of the panel.
+class TGRBLCont {
+public:
+    static constexpr int kMacroCount = 6;
+    static constexpr int kWorkCoordCount = 6;  // G54 .. G59
+
+    const std::string& Macro(int k) const { return macros_.at(static_cast<std::size_t>(k)); }
+    // An edit of macro field k; marks the macros as changed.
+    void SetMacro(int k, std::string text);
+    bool MacrosChanged() const { return macrosChanged_; }
+
+    // The work-coordinate button marked last, or -1 while none has been
+    // clicked (the selected system is then still the first, G54).
+    int MarkedWorkCoord() const { return markedWorkCoord_; }
+    void MarkWorkCoord(int index) { markedWorkCoord_ = index; }
+
+    // Reads Macro0..Macro5 of [GRBLMacros]; a missing key gives an empty
+    // macro. Clears the changed flag.
+    void LoadMacros(const std::filesystem::path& configFile);
+    // Writes all six macros into [GRBLMacros], keeping the file's other
+    // sections. Throws std::runtime_error naming the file when it cannot be
+    // written.
+    void SaveMacros(const std::filesystem::path& configFile);
+
+private:
+    std::array<std::string, kMacroCount> macros_;
+    bool macrosChanged_ = false;
+    int markedWorkCoord_ = -1;
+};
+
+// The commands of a macro text: each ";"-terminated piece without its ";".
+// Text after the last ";" is not a command.
+std::vector<std::string> SplitMacro(std::string_view macro);
+
+enum class TReplyKind { Ok, Error, Status, Other };
+
+// Classifies one received line by its beginning.
+TReplyKind ClassifyReply(std::string_view line);
+
+// Splits a status report at every ",", ":", "<", ">" and "|", dropping empty
+// pieces. "|" separates the fields of GRBL 1.1 reports; the others are the
+// separators of older firmware, so both read alike:
+// "<Idle|WPos:1.000,2.000,3.000|FS:0,0>" -> Idle WPos 1.000 2.000 3.000 FS 0 0.
+std::vector<std::string> SplitStatusFields(std::string_view line);
+
+// What the status labels show, read from the fields of a status report.
+struct TGrblStatus {
+    std::string state;    // "Idle", "Run", "Hold", "Alarm", ...
+    std::string x, y, z;  // as received, in the report's units
+};
+
+// The state and the three numbers after the first position label ("MPos" or
+// "WPos"; without one, fields 2, 3 and 4). False for a report of four fields
+// or fewer, or one without three numbers after its label: the labels then
+// keep what they showed.
+bool ReadStatus(const std::vector<std::string>& fields, TGrblStatus& status);
+
+enum class TJogAxis { XMinus, XPlus, YMinus, YPlus, ZMinus, ZPlus };
+enum class TZeroAxis { X, Y, Z, All };
+
+// How a streaming run ended.
+enum class TStreamEnd {
+    Completed,        // every line of every repetition was sent and answered
+    Aborted,          // the user aborted
+    Stopped,          // reset, or the port was closed
+    Lost,             // the port failed (cable pulled)
+    ControllerReset,  // the controller restarted by itself while streaming
+    FileError,        // the file could not be read
+};
+
+struct TStreamResult {
+    TStreamEnd end = TStreamEnd::Completed;
+    int sent = 0;    // lines sent in the run, all repetitions
+    int errors = 0;  // "error" answers to streamed lines
+};
+
+// What the link shows. Every function does nothing by default.
+class IGrblDisplay {
+public:
+    virtual ~IGrblDisplay() = default;
+    // A line was appended to the output list.
+    virtual void OutputAdded(const std::string& /*line*/) {}
+    // The first `count` lines of the output list were deleted.
+    virtual void OutputTrimmed(int /*count*/) {}
+    virtual void ConnectionChanged(bool /*connected*/) {}
+    // The port failed while open; the link is disconnected already.
+    virtual void LinkLost(TLinkError /*error*/) {}
+    // The state and X, Y, Z labels (each tick, when the last report is full).
+    virtual void StatusShown(const TGrblStatus& /*status*/) {}
+    // The reported position, while the position display is on (units of the
+    // report; the simulation's tool marker follows it).
+    virtual void ToolPositionChanged(double /*x*/, double /*y*/, double /*z*/) {}
+    // The line counter: sent count, " / ", total lines of one pass.
+    virtual void LineCounterChanged(const std::string& /*text*/) {}
+    // Every received line. The "ok" a controller gives to the empty line
+    // between CR and LF is protocol noise and is not reported.
+    virtual void ReplyReceived(const std::string& /*line*/, TReplyKind /*kind*/) {}
+    // An "error" answer to a streamed line: its line number in the file (1 =
+    // first) and the repetition (1 = first).
+    virtual void StreamErrorReply(int /*line*/, int /*pass*/, const std::string& /*reply*/) {}
+    virtual void StreamFinished(const TStreamResult& /*result*/) {}
+};
+
+class TGRBLCnc final : public ITransportEvents {
+public:
+    static constexpr int kPollIntervalMs = 250;
+    static constexpr int kMaxOutputLines = 400;   // more than this ...
+    static constexpr int kOutputTrimLines = 200;  // ... deletes this many of the oldest
+    // Ticks to wait for the welcome banner after the opening Ctrl-X before
+    // the rest of the opening text is sent anyway (2 s).
+    static constexpr int kBannerWaitTicks = 8;
+
+    // configFile: the configuration file holding [GRBLMacros]; empty for no
+    // stored macros. The macros are loaded here. display may be null.
+    TGRBLCnc(IGrblTransport& transport, ITicker& ticker, std::filesystem::path configFile,
+             IGrblDisplay* display = nullptr);
+    // Closes the port and writes the macros back when they changed (a write
+    // failure is ignored: the link goes away with its panel).
+    ~TGRBLCnc() override;
+    TGRBLCnc(const TGRBLCnc&) = delete;
+    TGRBLCnc& operator=(const TGRBLCnc&) = delete;
+
+    TGRBLCont& Controls() { return controls_; }
+    const TGRBLCont& Controls() const { return controls_; }
+
+    // Opens the port and starts the opening exchange (soft reset, then
+    // "$10=2" and "$G" once the controller has restarted) and the status
+    // poll. On failure nothing changes and the error is returned.
+    TLinkError Open(const TSerialSettings& settings);
+    // Sets the stopped flag, stops the poll and any stream, closes the port.
+    void Close();
+    bool Connected() const { return connected_; }
+    bool Stopped() const { return stopped_; }
+    // Connected, the opening exchange is over and every line sent has been
+    // answered.
+    bool Idle() const;
+
+    // The panel's commands. Each sends nothing while disconnected; those that
+    // return bool return whether they sent.
+    void Homing();
+    void KillAlarm();
+    void ViewParameters();
+    void ViewParserState();
+    bool ToggleCheckMode();  // false: not connected, the check box is cleared again
+    // The command field's text followed by CRLF.
+    bool SendCommandLine(std::string_view text);
+    // step: the step list's text, a positive number ("0.5", "2.5"); any other
+    // text sends nothing.
+    bool Jog(TJogAxis axis, std::string_view step);
+    void ZeroAxis(TZeroAxis axis);
+    bool SelectWorkCoords(int index);  // 0..5 for G54..G59
+    int WorkCoordIndex() const { return workCoordIndex_; }
+    // true: report machine positions ("$10=1"), false: work positions ("$10=2").
+    void SetMachinePositionReport(bool machine);
+    void Pause();   // feed hold "!"
+    void Resume();  // cycle start "~"
+    // Soft reset: Ctrl-X alone; sets the stopped flag, which ends a stream and
+    // refuses new ones until the port is opened again.
+    void Reset();
+    bool RunMacro(int k);
+
+    void SetVerbose(bool on) { verbose_ = on; }
+    void SetShowPosition(bool on) { showPosition_ = on; }
+
+    // The file to stream.
+    void SetFileName(std::filesystem::path file) { fileName_ = std::move(file); }
+    const std::filesystem::path& FileName() const { return fileName_; }
+    // Counts the lines of the file (a last line without a line end counts; an
+    // unreadable file counts as far as it could be read) and makes the total
+    // suffix " / " and that number.
+    int CountLines();
+    // Starts streaming the file `repeat` times (clamped to 1..99). False, and
+    // nothing sent, when not connected, stopped, already streaming, or the
+    // file cannot be opened.
+    bool StartStream(int repeat);
+    // Stops sending after the line in progress; sends nothing.
+    void Abort();
+    bool Streaming() const { return streaming_; }
+    int SentCount() const { return sentCount_; }
+    std::string LineCounterText() const;
+
+    // The output list, oldest line first.
+    const std::deque<std::string>& Output() const { return output_; }
+    const std::vector<std::string>& StatusFields() const { return statusFields_; }
+
+    // The status timer expired: poll with "?" and show the last report.
+    void Tick();
+
+    void OnReceived(std::string_view chunk) override;
+    void OnLost(TLinkError error) override;
+
+private:
+    // One answer the controller owes: GRBL answers every line it gets, and it
+    // ends a line at CR and again at LF, so "text\r\n" is owed two answers.
+    struct TOwedAnswer {
+        int line = 0;  // the streamed line it answers, 0 for other text
+        int pass = 0;
+        bool emptyLine = false;  // the empty line between CR and LF
+    };
+
+    // Writes text and records one owed answer per line end in it.
+    void SendLines(std::string_view text, int streamLine = 0);
+    void FinishOpening();
+    void SendRealTime(char c);
+    void HandleLine(const std::string& line);
+    void AddOutput(const std::string& line);
+    // Ends the connection; a running stream ends with streamEnd.
+    void Disconnect(TStreamEnd streamEnd);
+    void StartPass();
+    // Sends the next line when the previous one is answered, or ends the run.
+    void PumpStream();
+    void FinishStream(TStreamEnd end);
+
+    IGrblTransport& transport_;
+    ITicker& ticker_;
+    std::filesystem::path configFile_;
+    IGrblDisplay* display_;
+    TGRBLCont controls_;
+
+    std::ifstream streamFile_;
+    std::string received_;  // characters of a line not yet complete
+    std::vector<std::string> statusFields_;
+    std::filesystem::path fileName_;
+    std::string totalSuffix_;
+    std::deque<TOwedAnswer> owed_;
+    std::deque<std::string> output_;
+
+    int sentCount_ = 0;
+    int streamErrors_ = 0;
+    int repeat_ = 1;
+    int pass_ = 0;
+    int fileLine_ = 0;
+    int workCoordIndex_ = 0;
+    int bannerWait_ = 0;  // ticks left to wait for the banner, 0 = not waiting
+    bool awaitingBanner_ = false;
+    bool streaming_ = false;
+    bool stopped_ = true;
+    bool showPosition_ = false;
+    bool verbose_ = false;
+    bool connected_ = false;
+    bool aborted_ = false;
+};
+
+}  // namespace vornik

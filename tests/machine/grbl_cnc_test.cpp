@@ -1,0 +1,422 @@
+// The GRBL link against a fake transport: what goes over the wire, when, and
+// what the link makes of the replies.
+#include "machine/grbl_cnc.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "config/ini_file.h"
+#include "config/number_format.h"
+#include "test_support.h"
+
+namespace vornik {
+namespace {
+
+using test::ReadText;
+using test::TempDir;
+using test::WriteText;
+
+class FakeTransport : public IGrblTransport {
+public:
+    void SetEvents(ITransportEvents* events) override { events_ = events; }
+    TLinkError Open(const TSerialSettings& settings) override {
+        settings_ = settings;
+        open_ = openResult == TLinkError::None;
+        return openResult;
+    }
+    void Close() override { open_ = false; }
+    bool IsOpen() const override { return open_; }
+    bool Write(std::string_view bytes) override {
+        if (!open_) return false;
+        written.append(bytes);
+        return true;
+    }
+    // Everything written since the last call.
+    std::string Take() { return std::exchange(written, {}); }
+    void Receive(std::string_view chunk) { events_->OnReceived(chunk); }
+    void Pull() {
+        open_ = false;
+        events_->OnLost(TLinkError::Lost);
+    }
+
+    TLinkError openResult = TLinkError::None;
+    std::string written;
+    TSerialSettings settings_;
+
+private:
+    ITransportEvents* events_ = nullptr;
+    bool open_ = false;
+};
+
+class FakeTicker : public ITicker {
+public:
+    void Start(int intervalMs) override { interval = intervalMs; }
+    void Stop() override { interval = 0; }
+    int interval = 0;  // 0 while stopped
+};
+
+class RecordingDisplay : public IGrblDisplay {
+public:
+    void StatusShown(const TGrblStatus& status) override { shown.push_back(status); }
+    void ToolPositionChanged(double x, double y, double z) override { tool.push_back({x, y, z}); }
+    void LineCounterChanged(const std::string& text) override { counter = text; }
+    void ReplyReceived(const std::string& line, TReplyKind) override { replies.push_back(line); }
+    void StreamErrorReply(int line, int pass, const std::string& reply) override {
+        errors.push_back(std::to_string(line) + "/" + std::to_string(pass) + " " + reply);
+    }
+    void StreamFinished(const TStreamResult& result) override { finished.push_back(result); }
+    void LinkLost(TLinkError error) override { lost.push_back(error); }
+
+    std::vector<TGrblStatus> shown;
+    std::vector<std::array<double, 3>> tool;
+    std::string counter;
+    std::vector<std::string> replies, errors;
+    std::vector<TStreamResult> finished;
+    std::vector<TLinkError> lost;
+};
+
+constexpr char kBanner[] = "\r\nGrbl 1.1h ['$' for help]\r\n";
+
+// A link on an open port whose opening exchange is over, with nothing written
+// since.
+class GrblLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        link = std::make_unique<TGRBLCnc>(transport, ticker, dir / "vornik.ini", &display);
+        ASSERT_EQ(link->Open({"/dev/ttyFake", 115200}), TLinkError::None);
+        transport.Receive(kBanner);
+        AnswerAll();
+        transport.Take();
+    }
+    // Answers "ok" to every line end written so far.
+    void AnswerAll() {
+        for (char c : transport.written)
+            if (c == '\r' || c == '\n') transport.Receive("ok\r\n");
+    }
+    std::filesystem::path File(const std::string& text) {
+        const auto path = dir / "job.nc";
+        WriteText(path, text);
+        return path;
+    }
+
+    TempDir dir;
+    FakeTransport transport;
+    FakeTicker ticker;
+    RecordingDisplay display;
+    std::unique_ptr<TGRBLCnc> link;
+};
+
+TEST_F(GrblLink, OpeningResetsFirstAndSendsTheRestAfterTheBanner) {
+    TGRBLCnc fresh(transport, ticker, {}, &display);
+    ASSERT_EQ(fresh.Open({"/dev/ttyFake", 57600}), TLinkError::None);
+    EXPECT_EQ(transport.settings_.baud, 57600);
+    EXPECT_EQ(transport.Take(), "\x18");
+    EXPECT_EQ(ticker.interval, 250);
+    EXPECT_FALSE(fresh.Idle());
+    transport.Receive("\r\nGrbl 1.1h ['$' for h");
+    EXPECT_EQ(transport.Take(), "");
+    transport.Receive("elp]\r\n");
+    EXPECT_EQ(transport.Take(), "$10=2\r\n$G\r\n");
+    for (const char* reply : {"ok\r\n", "ok\r\n", "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\n", "ok\r\n"})
+        transport.Receive(reply);
+    EXPECT_FALSE(fresh.Idle());
+    transport.Receive("ok\r\n");
+    EXPECT_TRUE(fresh.Idle());
+}
+
+TEST_F(GrblLink, OpeningGoesOnWithoutABannerAfterTwoSeconds) {
+    TGRBLCnc fresh(transport, ticker, {}, &display);
+    ASSERT_EQ(fresh.Open({"/dev/ttyFake", 115200}), TLinkError::None);
+    transport.Take();
+    for (int i = 1; i < TGRBLCnc::kBannerWaitTicks; ++i) fresh.Tick();
+    EXPECT_EQ(transport.Take(), std::string(TGRBLCnc::kBannerWaitTicks - 1, '?'));
+    fresh.Tick();
+    EXPECT_EQ(transport.Take(), "?$10=2\r\n$G\r\n");
+}
+
+TEST_F(GrblLink, AFailedOpenLeavesTheLinkDisconnected) {
+    link->Close();
+    transport.Take();
+    transport.openResult = TLinkError::NotFound;
+    EXPECT_EQ(link->Open({"/dev/none", 115200}), TLinkError::NotFound);
+    EXPECT_FALSE(link->Connected());
+    EXPECT_EQ(ticker.interval, 0);
+    link->Homing();
+    EXPECT_FALSE(link->RunMacro(0));
+    EXPECT_FALSE(link->ToggleCheckMode());
+    EXPECT_FALSE(link->SelectWorkCoords(1));
+    EXPECT_EQ(transport.Take(), "");
+}
+
+struct CommandCase {
+    std::string name;
+    std::function<void(TGRBLCnc&)> action;
+    std::string sent;
+};
+
+class GrblCommand : public GrblLink, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(GrblCommand, SendsItsText) {
+    GetParam().action(*link);
+    EXPECT_EQ(transport.Take(), GetParam().sent);
+}
+
+void SetMacro0(TGRBLCnc& link, const std::string& text) {
+    link.Controls().SetMacro(0, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GrblCommand,
+    ::testing::Values(
+        CommandCase{"Homing", [](TGRBLCnc& l) { l.Homing(); }, "$H\r\n"},
+        CommandCase{"KillAlarm", [](TGRBLCnc& l) { l.KillAlarm(); }, "$X\r\n"},
+        CommandCase{"Parameters", [](TGRBLCnc& l) { l.ViewParameters(); }, "$#\r\n"},
+        CommandCase{"ParserState", [](TGRBLCnc& l) { l.ViewParserState(); }, "$G\r\n"},
+        CommandCase{"CheckMode", [](TGRBLCnc& l) { l.ToggleCheckMode(); }, "$C\r\n"},
+        CommandCase{"CommandLine", [](TGRBLCnc& l) { l.SendCommandLine("G0 X10"); }, "G0 X10\r\n"},
+        CommandCase{"JogYMinusHalf", [](TGRBLCnc& l) { l.Jog(TJogAxis::YMinus, "0.5"); },
+                    "G91G0Y-0.5\r\nG90\r\n"},
+        CommandCase{"JogZPlusTyped", [](TGRBLCnc& l) { l.Jog(TJogAxis::ZPlus, " 2.5 "); },
+                    "G91G0Z2.5\r\nG90\r\n"},
+        CommandCase{"JogStepNotANumber", [](TGRBLCnc& l) { l.Jog(TJogAxis::XPlus, "2,5"); }, ""},
+        CommandCase{"JogStepNegative", [](TGRBLCnc& l) { l.Jog(TJogAxis::XMinus, "-1"); }, ""},
+        CommandCase{"ZeroAll", [](TGRBLCnc& l) { l.ZeroAxis(TZeroAxis::All); },
+                    "G10L20P0X0Y0Z0\r\nG54\r\n$G\r\n"},
+        CommandCase{"ZeroYInG56",
+                    [](TGRBLCnc& l) {
+                        l.SelectWorkCoords(2);
+                        l.ZeroAxis(TZeroAxis::Y);
+                    },
+                    "G56\r\n$G\r\nG10L20P0Y0\r\nG56\r\n$G\r\n"},
+        CommandCase{"WorkCoordsG59", [](TGRBLCnc& l) { l.SelectWorkCoords(5); }, "G59\r\n$G\r\n"},
+        CommandCase{"MachinePositions", [](TGRBLCnc& l) { l.SetMachinePositionReport(true); }, "$10=1\r\n"},
+        CommandCase{"WorkPositions", [](TGRBLCnc& l) { l.SetMachinePositionReport(false); }, "$10=2\r\n"},
+        CommandCase{"Pause", [](TGRBLCnc& l) { l.Pause(); }, "!"},
+        CommandCase{"Resume", [](TGRBLCnc& l) { l.Resume(); }, "~"},
+        CommandCase{"Reset", [](TGRBLCnc& l) { l.Reset(); }, "\x18"},
+        CommandCase{"StatusPoll", [](TGRBLCnc& l) { l.Tick(); }, "?"},
+        CommandCase{"MacroTwoCommands",
+                    [](TGRBLCnc& l) {
+                        SetMacro0(l, "G0X0;G0Y0;");
+                        l.RunMacro(0);
+                    },
+                    "G0X0\r\nG0Y0\r\n"},
+        CommandCase{"MacroWithoutFinalSemicolon",
+                    [](TGRBLCnc& l) {
+                        SetMacro0(l, "G0X0;G0Y0");
+                        l.RunMacro(0);
+                    },
+                    "G0X0\r\n"},
+        CommandCase{"MacroEmpty", [](TGRBLCnc& l) { l.RunMacro(0); }, ""}),
+    [](const ::testing::TestParamInfo<CommandCase>& p) { return p.param.name; });
+
+TEST_F(GrblLink, AReplySplitAcrossChunksIsOneAnswer) {
+    link->SetFileName(File("G1X1\nG1X2\n"));
+    ASSERT_TRUE(link->StartStream(1));
+    EXPECT_EQ(transport.Take(), "G1X1\n");
+    transport.Receive("o");
+    EXPECT_EQ(transport.Take(), "");
+    transport.Receive("k\r");
+    EXPECT_EQ(transport.Take(), "");
+    transport.Receive("\n");
+    EXPECT_EQ(transport.Take(), "G1X2\n");
+}
+
+TEST_F(GrblLink, StreamingAThreeLineFileTwiceSendsSixLinesOneAtATime) {
+    link->SetFileName(File("G0X0\r\nG1X1\nG1X2"));
+    EXPECT_EQ(link->CountLines(), 3);
+    ASSERT_TRUE(link->StartStream(2));
+    std::string sent;
+    for (int i = 0; i < 6; ++i) {
+        const std::string line = transport.Take();
+        EXPECT_EQ(transport.Take(), "") << "a second line went out before the answer";
+        sent += line;
+        link->Tick();  // polls do not advance the stream
+        transport.Take();
+        transport.Receive(i == 4 ? "error:20\r\n" : "ok\r\n");
+    }
+    EXPECT_EQ(sent, "G0X0\nG1X1\nG1X2\nG0X0\nG1X1\nG1X2\n");
+    EXPECT_EQ(link->LineCounterText(), "6 / 3");
+    EXPECT_EQ(display.counter, "6 / 3");
+    EXPECT_EQ(display.errors, std::vector<std::string>{"2/2 error:20"});
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].end, TStreamEnd::Completed);
+    EXPECT_EQ(display.finished[0].sent, 6);
+    EXPECT_EQ(display.finished[0].errors, 1);
+}
+
+TEST_F(GrblLink, ACommandSentWhileStreamingIsAnsweredBeforeTheNextLine) {
+    link->SetFileName(File("G1X1\nG1X2\n"));
+    ASSERT_TRUE(link->StartStream(1));
+    transport.Take();
+    link->Jog(TJogAxis::XPlus, "1");  // four line ends: four answers owed
+    transport.Take();
+    for (int i = 0; i < 4; ++i) {
+        transport.Receive("ok\r\n");
+        EXPECT_EQ(transport.Take(), "");
+    }
+    transport.Receive("ok\r\n");
+    EXPECT_EQ(transport.Take(), "G1X2\n");
+}
+
+TEST_F(GrblLink, AfterResetNothingIsStreamedUntilThePortIsReopened) {
+    link->SetFileName(File("G1X1\nG1X2\n"));
+    ASSERT_TRUE(link->StartStream(1));
+    transport.Take();
+    link->Reset();
+    EXPECT_EQ(transport.Take(), "\x18");
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].end, TStreamEnd::Stopped);
+    transport.Receive("ok\r\n");
+    EXPECT_FALSE(link->StartStream(1));
+    EXPECT_EQ(transport.Take(), "");
+    link->Close();
+    ASSERT_EQ(link->Open({"/dev/ttyFake", 115200}), TLinkError::None);
+    transport.Receive(kBanner);
+    AnswerAll();
+    transport.Take();
+    EXPECT_TRUE(link->StartStream(1));
+    EXPECT_EQ(transport.Take(), "G1X1\n");
+}
+
+TEST_F(GrblLink, AbortStopsAtOnceAndSendsNothing) {
+    link->SetFileName(File("G1X1\nG1X2\n"));
+    ASSERT_TRUE(link->StartStream(1));
+    transport.Take();
+    link->Abort();
+    transport.Receive("ok\r\n");
+    EXPECT_EQ(transport.Take(), "");
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].end, TStreamEnd::Aborted);
+    EXPECT_EQ(display.finished[0].sent, 1);
+}
+
+TEST_F(GrblLink, APulledCableEndsTheStreamAndDisconnects) {
+    link->SetFileName(File("G1X1\nG1X2\n"));
+    ASSERT_TRUE(link->StartStream(1));
+    transport.Pull();
+    EXPECT_FALSE(link->Connected());
+    EXPECT_EQ(ticker.interval, 0);
+    EXPECT_EQ(display.lost, std::vector<TLinkError>{TLinkError::Lost});
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].end, TStreamEnd::Lost);
+}
+
+TEST_F(GrblLink, AControllerThatRestartsWhileStreamingEndsTheStream) {
+    link->SetFileName(File("G1X1\nG1X2\n"));
+    ASSERT_TRUE(link->StartStream(1));
+    transport.Take();
+    transport.Receive(kBanner);
+    EXPECT_EQ(transport.Take(), "");
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].end, TStreamEnd::ControllerReset);
+    EXPECT_TRUE(link->Idle());
+}
+
+TEST_F(GrblLink, AFileThatCannotBeOpenedStartsNothing) {
+    link->SetFileName(dir / "missing.nc");
+    EXPECT_EQ(link->CountLines(), 0);
+    EXPECT_FALSE(link->StartStream(1));
+    EXPECT_FALSE(link->Streaming());
+    EXPECT_EQ(transport.Take(), "");
+}
+
+TEST_F(GrblLink, RepliesGoToTheOutputListByKind) {
+    EXPECT_EQ(link->Output(), std::deque<std::string>{"Grbl 1.1h ['$' for help]"});
+    transport.Receive("ok\r\n<Idle|WPos:0.000,0.000,0.000|FS:0,0>\r\n[G54:0.000,0.000,0.000]\r\nerror:2\r\n");
+    EXPECT_EQ(link->Output(),
+              (std::deque<std::string>{"Grbl 1.1h ['$' for help]", "[G54:0.000,0.000,0.000]", "error:2"}));
+    link->SetVerbose(true);
+    transport.Receive("<Run|WPos:1.000,0.000,0.000|FS:0,0>\r\n\r\n");
+    EXPECT_EQ(link->Output().back(), "<Run|WPos:1.000,0.000,0.000|FS:0,0>");
+}
+
+TEST_F(GrblLink, TheOutputListDropsItsOldestTwoHundredLinesPastFourHundred) {
+    // The welcome banner of the opening is line 1.
+    for (int i = 2; i <= 401; ++i) transport.Receive("[MSG:" + std::to_string(i) + "]\n");
+    ASSERT_EQ(link->Output().size(), 201u);
+    EXPECT_EQ(link->Output().front(), "[MSG:201]");
+}
+
+struct StatusCase {
+    std::string name, report;
+    bool full;
+    std::string state, x, y, z;
+};
+
+class GrblStatusReport : public GrblLink, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(GrblStatusReport, ShowsStateAndPositionOnlyFromAFullReport) {
+    const StatusCase& c = GetParam();
+    link->SetShowPosition(true);
+    transport.Receive(c.report + "\r\n");
+    link->Tick();
+    if (!c.full) {
+        EXPECT_TRUE(display.shown.empty());
+        EXPECT_TRUE(display.tool.empty());
+        return;
+    }
+    ASSERT_EQ(display.shown.size(), 1u);
+    EXPECT_EQ(display.shown[0].state, c.state);
+    EXPECT_EQ(display.shown[0].x, c.x);
+    EXPECT_EQ(display.shown[0].y, c.y);
+    EXPECT_EQ(display.shown[0].z, c.z);
+    ASSERT_EQ(display.tool.size(), 1u);
+    EXPECT_EQ(display.tool[0][0], *ParseDouble(c.x));
+    EXPECT_EQ(display.tool[0][2], *ParseDouble(c.z));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GrblStatusReport,
+    ::testing::Values(StatusCase{"Grbl11", "<Idle|WPos:1.500,-2.000,3.250|FS:0,0>", true, "Idle", "1.500",
+                                 "-2.000", "3.250"},
+                      StatusCase{"Grbl11SubState", "<Hold:0|WPos:1.000,2.000,3.000|Bf:15,128|FS:0,0>", true,
+                                 "Hold", "1.000", "2.000", "3.000"},
+                      StatusCase{"Grbl09", "<Run,MPos:5.000,6.000,7.000,WPos:1.000,2.000,3.000>", true, "Run",
+                                 "5.000", "6.000", "7.000"},
+                      StatusCase{"FourFields", "<Idle|WPos:1.000,2.000>", false, "", "", "", ""},
+                      StatusCase{"StateOnly", "<Idle>", false, "", "", "", ""},
+                      StatusCase{"LabelWithoutNumbers", "<Idle|FS:0,0|WPos:1.000>", false, "", "", "", ""}),
+    [](const ::testing::TestParamInfo<StatusCase>& p) { return p.param.name; });
+
+TEST_F(GrblLink, AShortReportLeavesTheLabelsAsTheyWere) {
+    transport.Receive("<Idle|WPos:1.000,2.000,3.000|FS:0,0>\r\n");
+    link->Tick();
+    transport.Receive("<Alarm|WPos:9>\r\n");
+    link->Tick();
+    EXPECT_EQ(display.shown.size(), 1u);
+}
+
+TEST(GrblMacros, SplitAtSemicolons) {
+    EXPECT_EQ(SplitMacro("G0X0;G0Y0;"), (std::vector<std::string>{"G0X0", "G0Y0"}));
+    EXPECT_EQ(SplitMacro("G0X0;G0Y0"), (std::vector<std::string>{"G0X0"}));
+    EXPECT_TRUE(SplitMacro("").empty());
+}
+
+TEST(GrblMacros, LoadAndSaveOnlyWhenChanged) {
+    TempDir dir;
+    const auto ini = dir / "vornik.ini";
+    WriteText(ini, "[Default]\nUnit=1\n[GRBLMacros]\nMacro0=$H;\nMacro3=G0X0Y0;\n");
+    FakeTransport transport;
+    FakeTicker ticker;
+    {
+        TGRBLCnc link(transport, ticker, ini);
+        EXPECT_EQ(link.Controls().Macro(0), "$H;");
+        EXPECT_EQ(link.Controls().Macro(1), "");
+        EXPECT_EQ(link.Controls().Macro(3), "G0X0Y0;");
+    }
+    EXPECT_EQ(ReadText(ini), "[Default]\nUnit=1\n[GRBLMacros]\nMacro0=$H;\nMacro3=G0X0Y0;\n");
+    {
+        TGRBLCnc link(transport, ticker, ini);
+        link.Controls().SetMacro(1, "$X;G0Z5;");
+    }
+    const IniFile saved = *IniFile::Load(ini);
+    EXPECT_EQ(saved.ReadString("Default", "Unit"), "1");
+    EXPECT_EQ(saved.ReadString("GRBLMacros", "Macro0"), "$H;");
+    EXPECT_EQ(saved.ReadString("GRBLMacros", "Macro1"), "$X;G0Z5;");
+    EXPECT_TRUE(saved.HasKey("GRBLMacros", "Macro5"));
+}
+
+}  // namespace
+}  // namespace vornik
