@@ -11,6 +11,7 @@ struct KernelTolerances {
     double SystemTol = 0.0001;   // equality of coordinates, drawing units, inclusive
     double ChainTol = 0.0025;    // chaining, closure, collinearity, chord tolerance
     std::uint16_t MaxCurveSeg = 200;  // default segment count of curves
+    double SimulTol = 0.025;     // largest chord error of arcs split into points, drawing units
 };
 
 const KernelTolerances& Tolerances();
@@ -19,6 +20,7 @@ void SetTolerances(const KernelTolerances& t);
 inline double SystemTol() { return Tolerances().SystemTol; }
 inline double ChainTol() { return Tolerances().ChainTol; }
 inline std::uint16_t MaxCurveSeg() { return Tolerances().MaxCurveSeg; }
+inline double SimulTol() { return Tolerances().SimulTol; }
 
 // Sets the tolerances for the lifetime of the object and restores the
 // previous ones afterwards; for tests.
