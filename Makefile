@@ -35,5 +35,13 @@ test-core: deps
 	cmake --build $(CORE_DIR) -j $(JOBS)
 	scripts/run-tests $(CORE_DIR) $(JOBS)
 
+# Runs every fuzz target for FUZZ_SECONDS each (libFuzzer, clang), starting
+# from the test fixtures; findings land in build/fuzz/findings/.
+FUZZ_SECONDS ?= 120
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNIK_FUZZ=ON -DVORNIK_WITH_QT=OFF -DVORNIK_BUILD_TESTS=OFF
+	cmake --build build/fuzz -j $(JOBS)
+	scripts/run-fuzz build/fuzz $(FUZZ_SECONDS)
+
 clean:
 	rm -rf build
