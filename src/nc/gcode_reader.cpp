@@ -1,0 +1,179 @@
+#include "nc/gcode_reader.h"
+
+#include "config/number_format.h"
+#include "geometry/plane.h"
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+namespace vornik {
+
+namespace {
+
+bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Takes the first occurrence of `letter` and the run of characters after it
+// that `accept` allows out of `line`; the value of that run, when it is a
+// number. A letter is therefore read once per line.
+template <typename Accept>
+std::optional<double> TakeWord(std::string& line, std::string_view letter, Accept accept) {
+    if (letter.empty()) return std::nullopt;
+    std::size_t at = line.find(letter);
+    if (at == std::string::npos) return std::nullopt;
+    std::size_t begin = at + letter.size(), end = begin;
+    while (end < line.size() && accept(line[end])) ++end;
+    std::string run = line.substr(begin, end - begin);
+    line.erase(at, end - at);
+    return ParseDouble(run);
+}
+
+std::optional<double> TakeNumber(std::string& line, std::string_view letter) {
+    return TakeWord(line, letter, IsNumberChar);
+}
+
+bool TakeText(std::string& line, std::string_view text) {
+    std::size_t at = line.find(text);
+    if (at == std::string::npos) return false;
+    line.erase(at, text.size());
+    return true;
+}
+
+}  // namespace
+
+void TLeggeGCode::ResetState() {
+    Mode = ModalMode = 0;
+    ResultKind = kNothing;
+    X = Y = Z = I = J = K = R = CycleR = ToolDiameter = 0;
+}
+
+bool TLeggeGCode::ReadLine(std::string_view text) {
+    std::string line(text);
+    bool got = false;
+    ResultKind = kNothing;
+    if (IncrementalMode) X = Y = 0;
+    const bool diameterMode = IsLathe() && XMode == "Diameter";
+
+    if (!StartComment.empty()) {
+        if (std::size_t open = line.find(StartComment); open != std::string::npos) {
+            if (std::size_t t = line.find("TLDIA="); t != std::string::npos) {
+                std::size_t end = t + 6;
+                while (end < line.size() && (IsDigit(line[end]) || line[end] == '.')) ++end;
+                if (auto d = ParseDouble(line.substr(t + 6, end - t - 6))) ToolDiameter = *d;
+                ResultKind = kToolDiameter;
+                got = true;
+            }
+            line.erase(open);
+        }
+    }
+    if (std::size_t g28 = line.find("G28"); g28 != std::string::npos) line.erase(g28);
+
+    auto take = [&](std::string_view letter, double& target, double factor = 1.0) {
+        if (auto v = TakeNumber(line, letter)) {
+            target = *v * factor;
+            got = true;
+            return true;
+        }
+        return false;
+    };
+
+    switch (Dialect) {
+        case TPostDialect::ISO:
+        case TPostDialect::LASER:
+        case TPostDialect::Lathe:
+        // A post of any other dialect name is written as ISO, so it is read as ISO.
+        case TPostDialect::Other: {
+            double feed = 0;
+            take(FeedPref, feed);
+            Mode = ModalMode;
+            while (line.find('G') != std::string::npos) {
+                auto g = TakeWord(line, "G", IsDigit);
+                if (!g) continue;
+                int n = static_cast<int>(*g);
+                if ((n >= 0 && n <= 3) || (n >= 80 && n <= 86)) Mode = ModalMode = n;
+            }
+            if (Mode == 2 || Mode == 3) {
+                take(IPref, I, diameterMode ? 0.5 : 1.0);
+                take(JPref, J);
+                take(KPref, K);
+                if (!take(RPref, R) && !take("U", R)) R = 0;
+            }
+            if (Mode >= 81 && Mode <= 86) take("R", CycleR);
+            break;
+        }
+        case TPostDialect::HEI:
+            R = 0;
+            Mode = ModalMode;
+            if (line.find('L') != std::string::npos) Mode = ModalMode = 1;
+            if (TakeText(line, "CC")) {
+                take(XPref, I);
+                take(YPref, J);
+            }
+            if (TakeText(line, "C")) {
+                if (TakeText(line, "DR+")) Mode = ModalMode = 3;
+                else if (TakeText(line, "DR-")) Mode = ModalMode = 2;
+            }
+            break;
+        case TPostDialect::XIL:
+        case TPostDialect::SBO:
+            break;
+    }
+
+    if (!FeedRapid.empty() && (Mode == 0 || Mode == 1) && line.find(FeedRapid) != std::string::npos)
+        Mode = ModalMode = 0;
+
+    if (IsLathe()) {
+        take(XPref, Y, diameterMode ? 0.5 : 1.0);
+        take(ZPref, X);
+    } else {
+        take(XPref, X);
+        take(YPref, Y);
+        take(ZPref, Z);
+    }
+    if (got && ResultKind == kNothing) ResultKind = kWords;
+    return got;
+}
+
+TAVertice3d TLeggeGCode::ArcVertex(const TSpacePoint& start) const {
+    TAVertice3d v;
+    v.Kind = Mode == 3 ? kArcCCW : kArcCW;
+    v.Point = IsLathe() ? TSpacePoint{Y, X, Z} : TSpacePoint{X, Y, Z};
+    TPlanePoint centre{0, 0};
+    if (R != 0) {
+        // Single precision, as the controllers' own arithmetic for R words.
+        const float sx = static_cast<float>(start.X), sy = static_cast<float>(start.Y);
+        const float ex = static_cast<float>(v.Point.X), ey = static_cast<float>(v.Point.Y);
+        const float r = static_cast<float>(R);
+        const float c = std::hypot(ex - sx, ey - sy);
+        const float mx = (sx + ex) / 2, my = (sy + ey) / 2;
+        float h2 = r * r - c * c / 4;
+        float h = h2 > 0 ? std::sqrt(h2) : 0.0f;
+        float ux = c > 0 ? (ey - sy) / c : 0.0f, uy = c > 0 ? (ex - sx) / c : 0.0f;
+        const float c1x = mx + h * ux, c1y = my - h * uy;
+        const float c2x = mx - h * ux, c2y = my + h * uy;
+        const float a0 = std::atan2(sy - c1y, sx - c1x), a1 = std::atan2(ey - c1y, ex - c1x);
+        const float w = static_cast<float>(SweepAngle(v.Kind, a0, a1));
+        const float halfTurn = std::numbers::pi_v<float>;
+        bool second = (r > 0 && w > halfTurn) || (r < 0 && !(w > halfTurn));
+        centre = second ? TPlanePoint{c2x, c2y} : TPlanePoint{c1x, c1y};
+    } else {
+        switch (ArcCenter) {
+            case 1:
+                centre = {I, J};
+                break;
+            case 2:
+                centre = IsLathe() ? TPlanePoint{start.X + K, start.Y + I} : TPlanePoint{start.X + I, start.Y + J};
+                break;
+            case 3:
+                centre = {start.X - I, start.Y - J};
+                break;
+            default:
+                break;
+        }
+    }
+    v.Center = {centre.X, centre.Y, v.Point.Z};
+    return v;
+}
+
+}  // namespace vornik

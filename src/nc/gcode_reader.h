@@ -1,0 +1,39 @@
+#pragma once
+// TLeggeGCode: reads one line of G-code at a time for the backplot, spelled
+// by the same post-processor as the writer (dialect, comment opener, rapid
+// feed word, arc centre mode, incremental and lathe diameter modes).
+#include "geometry/vertex.h"
+#include "nc/post_processor.h"
+
+#include <string>
+#include <string_view>
+
+namespace vornik {
+
+class TLeggeGCode : public TPostProcessor {
+public:
+    enum TResultKind : unsigned char { kNothing = 0, kWords = 1, kToolDiameter = 2 };
+
+    // Interprets one line; true when it gave any value (coordinate, centre,
+    // radius, feed, cycle value or tool diameter). Values not on the line keep
+    // their previous value.
+    bool ReadLine(std::string_view line);
+
+    // The arc of the last line read, from the previous position `start`:
+    // Kind 1 for mode 3, -1 for mode 2; the centre's Z is the end Z.
+    TAVertice3d ArcVertex(const TSpacePoint& start) const;
+
+    // Forgets every value (all 0, rapid mode), as at the start of a backplot.
+    void ResetState();
+
+    int Mode = 0;       // 0 rapid, 1 linear, 2 clockwise arc, 3 counter-clockwise arc, 80..86 cycles
+    int ModalMode = 0;  // the mode in force from earlier lines
+    TResultKind ResultKind = kNothing;
+    double X = 0, Y = 0, Z = 0;
+    double I = 0, J = 0, K = 0;
+    double R = 0;
+    double CycleR = 0;
+    double ToolDiameter = 0;
+};
+
+}  // namespace vornik

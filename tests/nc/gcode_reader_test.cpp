@@ -1,0 +1,141 @@
+#include "geometry_asserts.h"
+#include "nc/gcode_reader.h"
+
+#include <gtest/gtest.h>
+
+using namespace vornik;
+
+namespace {
+
+TLeggeGCode Reader(const std::string& post = "") {
+    TLeggeGCode r;
+    r.LoadFrom(IniFile::Parse(post), "Test", true, 0.0001);
+    return r;
+}
+
+}  // namespace
+
+TEST(GCodeReader, ModeAndValuesPersistBetweenLines) {
+    auto r = Reader();
+    EXPECT_TRUE(r.ReadLine("G0 X10 Y5"));
+    EXPECT_TRUE(r.ReadLine("X20"));
+    EXPECT_EQ(r.Mode, 0);
+    EXPECT_EQ(r.X, 20);
+    EXPECT_EQ(r.Y, 5);
+    EXPECT_EQ(r.ResultKind, TLeggeGCode::kWords);
+    EXPECT_TRUE(r.ReadLine("G1 X1 F200 (cut the outline X99)"));
+    EXPECT_EQ(r.Mode, 1);
+    EXPECT_EQ(r.X, 1);
+    EXPECT_TRUE(r.ReadLine("G90 G21 G1Y3"));  // other G codes are ignored
+    EXPECT_EQ(r.Mode, 1);
+    EXPECT_EQ(r.Y, 3);
+}
+
+TEST(GCodeReader, LinesThatGiveNothing) {
+    auto r = Reader();
+    r.ReadLine("G1 X5 Y6");
+    for (const char* line : {"", "G28 X0 Y0", "(just a comment X7)", "M3 S1000", "X+5", "X-", "X1.2.3"}) {
+        EXPECT_FALSE(r.ReadLine(line)) << line;
+        EXPECT_EQ(r.ResultKind, TLeggeGCode::kNothing) << line;
+    }
+    EXPECT_EQ(r.X, 5);
+    EXPECT_EQ(r.Y, 6);
+}
+
+TEST(GCodeReader, ToolDiameterComment) {
+    auto r = Reader();
+    EXPECT_TRUE(r.ReadLine("(TLDIA=3.5 laser)"));
+    EXPECT_EQ(r.ResultKind, TLeggeGCode::kToolDiameter);
+    EXPECT_EQ(r.ToolDiameter, 3.5);
+}
+
+struct RadiusCase {
+    const char* name;
+    const char* line;
+    double cx, cy;
+};
+
+class GCodeReaderRadius : public ::testing::TestWithParam<RadiusCase> {};
+
+TEST_P(GCodeReaderRadius, PicksTheCentreByTheRadiusSign) {
+    auto r = Reader();
+    ASSERT_TRUE(r.ReadLine(GetParam().line));
+    TAVertice3d v = r.ArcVertex({0, 0, 0});
+    EXPECT_EQ(v.Kind, kArcCW);
+    EXPECT_NEAR(v.Center.X, GetParam().cx, 1e-5);
+    EXPECT_NEAR(v.Center.Y, GetParam().cy, 1e-5);
+}
+
+// G2 from (0, 0) to (10, 0). For R 6 the centre is 3.3166 off the chord:
+// below it for the short arc, above it for the long one.
+INSTANTIATE_TEST_SUITE_P(Cases, GCodeReaderRadius,
+                         ::testing::Values(RadiusCase{"halfTurnPositive", "G2 X10 Y0 R5", 5, 0},
+                                           RadiusCase{"halfTurnNegative", "G2 X10 Y0 R-5", 5, 0},
+                                           RadiusCase{"shortArc", "G2 X10 Y0 R6", 5, -3.316625},
+                                           RadiusCase{"longArc", "G2 X10 Y0 R-6", 5, 3.316625},
+                                           RadiusCase{"radiusAsU", "G2 X10 Y0 U6", 5, -3.316625}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(GCodeReader, CentreModes) {
+    struct Case {
+        int mode;
+        double cx, cy;
+    };
+    for (Case c : {Case{1, 3, 4}, Case{2, 4, 6}, Case{3, -2, -2}, Case{4, 0, 0}}) {
+        auto r = Reader("[ArcDef]\nArcCenter=" + std::to_string(c.mode) + "\n");
+        ASSERT_TRUE(r.ReadLine("G3 X5 Y5 Z-1 I3 J4"));
+        TAVertice3d v = r.ArcVertex({1, 2, 0});
+        EXPECT_EQ(v.Kind, kArcCCW);
+        EXPECT_EQ(v.Center.X, c.cx) << c.mode;
+        EXPECT_EQ(v.Center.Y, c.cy) << c.mode;
+        EXPECT_EQ(v.Center.Z, -1);
+    }
+}
+
+TEST(GCodeReader, HeidenhainStyleArcs) {
+    auto r = Reader("[Default]\nDialect=HEI\n[Feed]\nRapid=FMAX\n");
+    EXPECT_TRUE(r.ReadLine("L X1 Y1 FMAX"));
+    EXPECT_EQ(r.Mode, 0);
+    EXPECT_TRUE(r.ReadLine("CC X5 Y5"));
+    EXPECT_EQ(r.I, 5);
+    EXPECT_EQ(r.J, 5);
+    EXPECT_EQ(r.X, 1);  // the centre block moves nothing
+    EXPECT_TRUE(r.ReadLine("C X10 Y5 DR-"));
+    EXPECT_EQ(r.Mode, 2);
+    TAVertice3d v = r.ArcVertex({0, 5, 0});
+    EXPECT_EQ(v.Kind, kArcCW);
+    EXPECT_EQ(v.Center.X, 5);
+    EXPECT_EQ(v.Center.Y, 5);
+}
+
+TEST(GCodeReader, LatheSwapsAxesAndHalvesDiameters) {
+    auto r = Reader("[Default]\nMachineType=Lathe\n[X Axis]\nX_Mode=Diameter\n[ArcDef]\nArcCenter=2\n");
+    ASSERT_TRUE(r.ReadLine("G3 X20 Z-5 I4 K1"));
+    EXPECT_EQ(r.Y, 10);
+    EXPECT_EQ(r.X, -5);
+    EXPECT_EQ(r.I, 2);
+    TAVertice3d v = r.ArcVertex({0, 0, 0});
+    EXPECT_EQ(v.Point.X, 10);
+    EXPECT_EQ(v.Point.Y, -5);
+    EXPECT_EQ(v.Center.X, 1);
+    EXPECT_EQ(v.Center.Y, 2);
+}
+
+TEST(GCodeReader, OtherDialectNamesReadAsIso) {
+    auto r = Reader("[Default]\nDialect=laser\n");
+    ASSERT_TRUE(r.ReadLine("G1 X3"));
+    EXPECT_EQ(r.Mode, 1);
+    auto x = Reader("[Default]\nDialect=SBO\n");
+    x.ReadLine("G1 X3");
+    EXPECT_EQ(x.Mode, 0);
+}
+
+TEST(GCodeReader, CyclesAndIncrementalMode) {
+    auto r = Reader("[Default]\nIncremental_mode=1\n");
+    ASSERT_TRUE(r.ReadLine("G81 X1 Y2 R3"));
+    EXPECT_EQ(r.Mode, 81);
+    EXPECT_EQ(r.CycleR, 3);
+    ASSERT_TRUE(r.ReadLine("X4"));
+    EXPECT_EQ(r.X, 4);
+    EXPECT_EQ(r.Y, 0);  // increments: an absent word is no movement
+}
