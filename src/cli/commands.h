@@ -6,5 +6,7 @@
 namespace vornik::cli {
 
 int RunSettings(const std::vector<std::string>& args, CliEnv& env);
+int RunStream(const std::vector<std::string>& args, CliEnv& env);
+int RunGrbl(const std::vector<std::string>& args, CliEnv& env);
 
 }  // namespace vornik::cli

@@ -247,6 +247,9 @@ void TGRBLCnc::SetMachinePositionReport(bool machine) {
     SendLines(machine ? "$10=1\r\n" : "$10=2\r\n");
 }
 
+void TGRBLCnc::RequestStatus() {
+    SendRealTime('?');
+}
 void TGRBLCnc::Pause() {
     SendRealTime('!');
 }

@@ -174,6 +174,8 @@ public:
     int WorkCoordIndex() const { return workCoordIndex_; }
     // true: report machine positions ("$10=1"), false: work positions ("$10=2").
     void SetMachinePositionReport(bool machine);
+    // A status report now ("?"), outside the poll.
+    void RequestStatus();
     void Pause();   // feed hold "!"
     void Resume();  // cycle start "~"
     // Soft reset: Ctrl-X alone; sets the stopped flag, which ends a stream and

@@ -1,0 +1,80 @@
+// vornik-cli's "stream" and "grbl" against the emulated controller.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/cli.h"
+#include "grbl_emulator.h"
+#include "test_support.h"
+
+namespace vornik {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct CliRun {
+    int status = 0;
+    std::string out, err;
+};
+
+CliRun RunCommand(std::vector<std::string> args) {
+    args.insert(args.begin(), "vornik-cli");
+    std::ostringstream out, err;
+    CliRun run;
+    run.status = cli::RunCli(args, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+class CliSerial : public ::testing::Test {
+protected:
+    std::string File(const std::string& text) {
+        const auto path = dir / "job.nc";
+        test::WriteText(path, text);
+        return path.string();
+    }
+    test::TempDir dir;
+    test::GrblEmulator emulator;
+};
+
+TEST_F(CliSerial, StreamPrintsErrorsProgressAndASummary) {
+    emulator.SetErrorFor("G99", 20);
+    const CliRun run =
+        RunCommand({"stream", File("G0X1\nG99\nG1Y2F100\n"), "--port", emulator.PortPath(), "--repeat", "2"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_THAT(run.out, HasSubstr("line 2 (pass 1): error:20\n"));
+    EXPECT_THAT(run.out, HasSubstr("line 2 (pass 2): error:20\n"));
+    EXPECT_THAT(run.out, HasSubstr("\n6 / 3\nSent 6 lines, 2 error replies, "));
+    EXPECT_THAT(run.out, HasSubstr(" lines/s\n"));
+}
+
+TEST_F(CliSerial, StreamCutByAPulledCableExitsOne) {
+    emulator.DisconnectAfterLines(4);  // "$10=2", "$G" and two lines of the file
+    const CliRun run =
+        RunCommand({"stream", File("G0X1\nG0X2\nG0X3\nG0X4\n"), "--port", emulator.PortPath()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("vornik-cli stream: the stream was cut after 2 lines: port "));
+    EXPECT_THAT(run.err, HasSubstr("was lost"));
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+}
+
+TEST_F(CliSerial, GrblPrintsTheRepliesInOrder) {
+    const CliRun run = RunCommand({"grbl", "--port", emulator.PortPath(), "--send", "$#", "G0X5", "?"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("[G54:0.000,0.000,0.000]\n"));
+    EXPECT_THAT(run.out, HasSubstr("ok\nok\n<Idle|WPos:5.000,0.000,0.000|FS:0,0>\n"));
+    EXPECT_THAT(run.out, Not(HasSubstr("Grbl 1.1h")));
+}
+
+TEST(CliSerialPort, APortThatDoesNotExistExitsOneWithOneLine) {
+    const CliRun run = RunCommand({"grbl", "--port", "/dev/vornik-no-such-port", "--send", "?"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vornik-cli grbl: cannot open port /dev/vornik-no-such-port: no such device\n");
+}
+
+}  // namespace
+}  // namespace vornik

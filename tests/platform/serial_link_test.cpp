@@ -1,0 +1,161 @@
+// The GRBL link end to end: the engine on the QSerialPort transport against
+// the emulated controller on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "grbl_emulator.h"
+#include "machine/grbl_cnc.h"
+#include "platform/qt_ticker.h"
+#include "platform/serial_transport.h"
+#include "serial_wait.h"
+#include "test_support.h"
+
+namespace vornik {
+namespace {
+
+using test::GrblEmulator;
+using test::ServeUntil;
+
+class Recorder : public IGrblDisplay {
+public:
+    void LineCounterChanged(const std::string& text) override { counter = text; }
+    void StreamErrorReply(int line, int, const std::string& reply) override {
+        errors.push_back(std::to_string(line) + " " + reply);
+    }
+    void StreamFinished(const TStreamResult& result) override { finished.push_back(result); }
+    void LinkLost(TLinkError error) override { lost.push_back(error); }
+    std::string counter;
+    std::vector<std::string> errors;
+    std::vector<TStreamResult> finished;
+    std::vector<TLinkError> lost;
+};
+
+class SerialLink : public ::testing::Test {
+protected:
+    void OpenAndSettle() {
+        ASSERT_EQ(link.Open({emulator.PortPath(), 115200}), TLinkError::None);
+        ASSERT_TRUE(ServeUntil([&] { return link.Idle(); }));
+    }
+    std::filesystem::path File(const std::string& text) {
+        const auto path = dir / "job.nc";
+        test::WriteText(path, text);
+        return path;
+    }
+    int LineEndsReceived() const {
+        const std::string bytes = emulator.Received();
+        return static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n'));
+    }
+
+    test::TempDir dir;
+    GrblEmulator emulator;
+    Recorder display;
+    TSerialTransport transport;
+    TQtTicker ticker{[this] { link.Tick(); }};
+    TGRBLCnc link{transport, ticker, {}, &display};
+};
+
+TEST_F(SerialLink, TheOpeningTextReachesTheControllerAfterItsRestart) {
+    OpenAndSettle();
+    EXPECT_EQ(emulator.Resets(), 1);
+    EXPECT_EQ(emulator.Lines(), (std::vector<std::string>{"$10=2", "$G"}));
+    EXPECT_NE(std::find(link.Output().begin(), link.Output().end(), GrblEmulator::kBanner),
+              link.Output().end());
+}
+
+TEST_F(SerialLink, StreamsAFileWithLineFeedsAndCountsErrorReplies) {
+    OpenAndSettle();
+    emulator.SetErrorFor("G99", 20);
+    link.SetFileName(File("G0X1\r\nG99\nG1Y2F100"));
+    link.CountLines();
+    ASSERT_TRUE(link.StartStream(2));
+    ASSERT_TRUE(ServeUntil([&] { return !link.Streaming(); }));
+    const std::vector<std::string> lines = emulator.Lines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{"G0X1", "G99", "G1Y2F100", "G0X1", "G99", "G1Y2F100"}));
+    EXPECT_NE(emulator.Received().find("G0X1\nG99\nG1Y2F100\nG0X1\n"), std::string::npos);
+    EXPECT_EQ(display.counter, "6 / 3");
+    EXPECT_EQ(display.errors, (std::vector<std::string>{"2 error:20", "2 error:20"}));
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].end, TStreamEnd::Completed);
+}
+
+TEST_F(SerialLink, WaitsForTheAnswerBeforeTheNextLine) {
+    OpenAndSettle();
+    emulator.SetStalled(true);
+    link.SetFileName(File("G0X1\nG0X2\nG0X3\n"));
+    const int before = LineEndsReceived();
+    ASSERT_TRUE(link.StartStream(1));
+    ASSERT_TRUE(ServeUntil([&] { return LineEndsReceived() == before + 1; }));
+    // Two more status polls answered: half a second of an unanswered line.
+    const int polls = emulator.StatusReports();
+    ASSERT_TRUE(ServeUntil([&] { return emulator.StatusReports() >= polls + 2; }));
+    EXPECT_EQ(LineEndsReceived(), before + 1);
+    EXPECT_EQ(link.SentCount(), 1);
+    emulator.SetStalled(false);
+    ASSERT_TRUE(ServeUntil([&] { return !link.Streaming(); }));
+    EXPECT_EQ(link.SentCount(), 3);
+}
+
+TEST_F(SerialLink, PauseHoldsTheControllerAndResumeFreesIt) {
+    OpenAndSettle();
+    link.Pause();
+    ASSERT_TRUE(ServeUntil([&] { return emulator.Held(); }));
+    ASSERT_TRUE(ServeUntil([&] { return !link.StatusFields().empty() && link.StatusFields()[0] == "Hold"; }));
+    link.SendCommandLine("G0X5");
+    EXPECT_FALSE(link.Idle());
+    link.Resume();
+    ASSERT_TRUE(ServeUntil([&] { return link.Idle(); }));
+    ASSERT_TRUE(
+        ServeUntil([&] { return link.StatusFields().size() > 2 && link.StatusFields()[2] == "5.000"; }));
+}
+
+TEST_F(SerialLink, ResetRestartsTheControllerAndRefusesToStreamUntilReopened) {
+    OpenAndSettle();
+    link.Reset();
+    ASSERT_TRUE(ServeUntil([&] { return emulator.Resets() == 2; }));
+    link.SetFileName(File("G0X1\n"));
+    EXPECT_FALSE(link.StartStream(1));
+    link.Close();
+    OpenAndSettle();
+    EXPECT_TRUE(link.StartStream(1));
+    ASSERT_TRUE(ServeUntil([&] { return !link.Streaming(); }));
+    EXPECT_EQ(display.finished.back().end, TStreamEnd::Completed);
+}
+
+TEST_F(SerialLink, APulledCableEndsTheStreamCleanly) {
+    OpenAndSettle();
+    emulator.SetStalled(true);
+    link.SetFileName(File("G0X1\nG0X2\n"));
+    ASSERT_TRUE(link.StartStream(1));
+    ASSERT_TRUE(ServeUntil([&] { return emulator.Received().find("G0X1\n") != std::string::npos; }));
+    emulator.Disconnect();
+    ASSERT_TRUE(ServeUntil([&] { return !link.Connected(); }));
+    EXPECT_FALSE(transport.IsOpen());
+    EXPECT_EQ(display.lost, std::vector<TLinkError>{TLinkError::Lost});
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].end, TStreamEnd::Lost);
+    EXPECT_FALSE(link.StartStream(1));
+}
+
+struct OpenCase {
+    std::string name, path;
+    TLinkError error;
+};
+
+class SerialOpen : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(SerialOpen, ReportsWhyAPortCannotBeOpened) {
+    TSerialTransport transport;
+    EXPECT_EQ(transport.Open({GetParam().path, 115200}), GetParam().error);
+    EXPECT_FALSE(transport.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SerialOpen,
+                         ::testing::Values(OpenCase{"Missing", "/dev/vornik-no-such-port",
+                                                    TLinkError::NotFound},
+                                           OpenCase{"NotATerminal", "/dev/null", TLinkError::NotSerial}),
+                         [](const ::testing::TestParamInfo<OpenCase>& p) { return p.param.name; });
+
+}  // namespace
+}  // namespace vornik
