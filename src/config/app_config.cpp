@@ -212,7 +212,7 @@ bool TAppConfig::Save() const {
 
 void TAppConfig::PublishTolerances() const {
     // The kernel keeps the segment count as a 16-bit value.
-    SetTolerances({SystemTol, ChainTol, static_cast<std::uint16_t>(MaxCurveSeg)});
+    SetTolerances({SystemTol, ChainTol, static_cast<std::uint16_t>(MaxCurveSeg), SimulTol});
 }
 
 std::vector<std::string> TAppConfig::EffectiveSettings() const {

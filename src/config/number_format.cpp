@@ -1,5 +1,6 @@
 #include "config/number_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -9,48 +10,6 @@
 namespace vornik {
 
 namespace {
-
-struct Conversion {
-    bool left = false, plus = false, space = false, zero = false, alt = false;
-    int width = 0;
-    int precision = -1;
-    char conv = 0;
-    std::size_t begin = 0, end = 0;  // the conversion's extent in the spec
-};
-
-std::optional<Conversion> ParseSpec(std::string_view spec) {
-    std::size_t p = spec.find('%');
-    while (p != std::string_view::npos && p + 1 < spec.size() && spec[p + 1] == '%')
-        p = spec.find('%', p + 2);
-    if (p == std::string_view::npos) return std::nullopt;
-    Conversion c;
-    c.begin = p;
-    std::size_t i = p + 1;
-    for (; i < spec.size(); ++i) {
-        char f = spec[i];
-        if (f == '-') c.left = true;
-        else if (f == '+') c.plus = true;
-        else if (f == ' ') c.space = true;
-        else if (f == '0') c.zero = true;
-        else if (f == '#') c.alt = true;
-        else break;
-    }
-    while (i < spec.size() && spec[i] >= '0' && spec[i] <= '9' && c.width < 1000)
-        c.width = c.width * 10 + (spec[i++] - '0');
-    if (i < spec.size() && spec[i] == '.') {
-        ++i;
-        c.precision = 0;
-        while (i < spec.size() && spec[i] >= '0' && spec[i] <= '9' && c.precision < 1000)
-            c.precision = c.precision * 10 + (spec[i++] - '0');
-    }
-    while (i < spec.size() && (spec[i] == 'l' || spec[i] == 'h')) ++i;  // length modifiers
-    if (i >= spec.size()) return std::nullopt;
-    c.conv = spec[i];
-    c.end = i + 1;
-    static constexpr std::string_view kKnown = "fFeEgGdiuxX";
-    if (kKnown.find(c.conv) == std::string_view::npos) return std::nullopt;
-    return c;
-}
 
 std::string Unescape(std::string_view text) {
     std::string out;
@@ -62,74 +21,114 @@ std::string Unescape(std::string_view text) {
     return out;
 }
 
-std::string FloatBody(double v, const Conversion& c) {
-    // v is not negative here; the sign is handled by the caller.
-    char buf[1100];
-    std::chars_format fmt = std::chars_format::fixed;
-    char lower = static_cast<char>(c.conv | 0x20);
-    if (lower == 'e') fmt = std::chars_format::scientific;
-    if (lower == 'g') fmt = std::chars_format::general;
-    int prec = c.precision < 0 ? 6 : c.precision;
-    if (lower == 'g' && prec == 0) prec = 1;
-    if (std::isnan(v)) return (c.conv >= 'a') ? "nan" : "NAN";
-    if (std::isinf(v)) return (c.conv >= 'a') ? "inf" : "INF";
-    auto r = std::to_chars(buf, buf + sizeof buf, v, fmt, prec);
-    std::string s(buf, r.ptr);
-    if (c.alt && s.find('.') == std::string::npos && lower != 'g') {
-        std::size_t e = s.find('e');
-        s.insert(e == std::string::npos ? s.size() : e, ".");
-    }
-    if (c.conv == 'E' || c.conv == 'G')
-        for (char& ch : s)
-            if (ch == 'e') ch = 'E';
-    return s;
-}
-
-std::string IntBody(double v, const Conversion& c, bool& negative) {
-    long double t = std::trunc(static_cast<long double>(v));
-    if (!std::isfinite(v) || std::fabs(t) > 9.2e18L) t = 0;
-    long long n = static_cast<long long>(t);
-    negative = n < 0;
-    unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-    char buf[32];
-    int base = (c.conv == 'x' || c.conv == 'X') ? 16 : 10;
-    auto r = std::to_chars(buf, buf + sizeof buf, u, base);
-    std::string s(buf, r.ptr);
-    if (c.conv == 'X')
-        for (char& ch : s)
-            if (ch >= 'a' && ch <= 'f') ch = static_cast<char>(ch - 'a' + 'A');
-    if (c.precision >= 0) {
-        if (c.precision == 0 && u == 0) s.clear();
-        else if (static_cast<int>(s.size()) < c.precision) s.insert(0, c.precision - s.size(), '0');
-    }
-    return s;
+std::string Special(double v, char conv) {
+    if (std::isnan(v)) return conv >= 'a' ? "nan" : "NAN";
+    return conv >= 'a' ? "inf" : "INF";
 }
 
 }  // namespace
 
-std::string FormatC(std::string_view spec, double value) {
-    auto conv = ParseSpec(spec);
-    if (!conv) return Unescape(spec);
-    const Conversion& c = *conv;
-    bool isInt = c.conv == 'd' || c.conv == 'i' || c.conv == 'u' || c.conv == 'x' || c.conv == 'X';
-    bool negative = false;
-    std::string body;
-    if (isInt) {
-        body = IntBody(value, c, negative);
-    } else {
-        negative = std::signbit(value) && !std::isnan(value);
-        body = FloatBody(std::fabs(value), c);
+CFormat::CFormat(std::string_view spec) : spec_(spec) {
+    std::size_t p = spec.find('%');
+    while (p != std::string_view::npos && p + 1 < spec.size() && spec[p + 1] == '%') p = spec.find('%', p + 2);
+    if (p == std::string_view::npos) {
+        before_ = Unescape(spec);
+        return;
     }
-    std::string sign = negative ? "-" : c.plus ? "+" : c.space ? " " : "";
-    std::string field;
-    int len = static_cast<int>(sign.size() + body.size());
-    bool zeroPad = c.zero && !c.left && !(isInt && c.precision >= 0) && std::isfinite(value);
-    if (len >= c.width) field = sign + body;
-    else if (c.left) field = sign + body + std::string(c.width - len, ' ');
-    else if (zeroPad) field = sign + std::string(c.width - len, '0') + body;
-    else field = std::string(c.width - len, ' ') + sign + body;
-    return Unescape(spec.substr(0, c.begin)) + field + Unescape(spec.substr(c.end));
+    std::size_t i = p + 1;
+    for (; i < spec.size(); ++i) {
+        char f = spec[i];
+        if (f == '-') left_ = true;
+        else if (f == '+') plus_ = true;
+        else if (f == ' ') space_ = true;
+        else if (f == '0') zero_ = true;
+        else if (f == '#') alt_ = true;
+        else break;
+    }
+    while (i < spec.size() && spec[i] >= '0' && spec[i] <= '9' && width_ < 1000) width_ = width_ * 10 + (spec[i++] - '0');
+    if (i < spec.size() && spec[i] == '.') {
+        ++i;
+        precision_ = 0;
+        while (i < spec.size() && spec[i] >= '0' && spec[i] <= '9' && precision_ < 1000)
+            precision_ = precision_ * 10 + (spec[i++] - '0');
+    }
+    while (i < spec.size() && (spec[i] == 'l' || spec[i] == 'h')) ++i;  // length modifiers
+    static constexpr std::string_view kKnown = "fFeEgGdiuxX";
+    if (i >= spec.size() || kKnown.find(spec[i]) == std::string_view::npos) {
+        before_ = Unescape(spec);
+        return;
+    }
+    conv_ = spec[i];
+    valid_ = true;
+    before_ = Unescape(spec.substr(0, p));
+    after_ = Unescape(spec.substr(i + 1));
 }
+
+std::string CFormat::operator()(double value) const {
+    if (!valid_) return before_;
+    const bool isInt = conv_ == 'd' || conv_ == 'i' || conv_ == 'u' || conv_ == 'x' || conv_ == 'X';
+    bool negative = false;
+    char buf[1100];
+    char* bodyBegin = buf;
+    char* bodyEnd = buf;
+    std::string special;
+    if (isInt) {
+        long double t = std::trunc(static_cast<long double>(value));
+        if (!std::isfinite(value) || std::fabs(t) > 9.2e18L) t = 0;
+        long long n = static_cast<long long>(t);
+        negative = n < 0;
+        unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+        int base = (conv_ == 'x' || conv_ == 'X') ? 16 : 10;
+        char digits[32];
+        char* dEnd = std::to_chars(digits, digits + sizeof digits, u, base).ptr;
+        int len = static_cast<int>(dEnd - digits);
+        if (precision_ == 0 && u == 0) len = 0;
+        int pad = precision_ > len ? precision_ - len : 0;
+        for (int k = 0; k < pad; ++k) *bodyEnd++ = '0';
+        for (int k = 0; k < len; ++k) {
+            char ch = digits[k];
+            if (conv_ == 'X' && ch >= 'a' && ch <= 'f') ch = static_cast<char>(ch - 'a' + 'A');
+            *bodyEnd++ = ch;
+        }
+    } else if (!std::isfinite(value)) {
+        negative = std::signbit(value) && !std::isnan(value);
+        special = Special(value, conv_);
+        bodyBegin = special.data();
+        bodyEnd = special.data() + special.size();
+    } else {
+        negative = std::signbit(value);
+        const char lower = static_cast<char>(conv_ | 0x20);
+        std::chars_format fmt = lower == 'e'   ? std::chars_format::scientific
+                                : lower == 'g' ? std::chars_format::general
+                                               : std::chars_format::fixed;
+        int prec = precision_ < 0 ? 6 : precision_;
+        if (lower == 'g' && prec == 0) prec = 1;
+        bodyEnd = std::to_chars(buf, buf + sizeof buf - 2, std::fabs(value), fmt, prec).ptr;
+        if (alt_ && lower != 'g' && std::find(buf, bodyEnd, '.') == bodyEnd) {
+            char* e = std::find(buf, bodyEnd, 'e');
+            std::move_backward(e, bodyEnd, bodyEnd + 1);
+            *e = '.';
+            ++bodyEnd;
+        }
+        if (conv_ == 'E' || conv_ == 'G') std::replace(buf, bodyEnd, 'e', 'E');
+    }
+    const char sign = negative ? '-' : plus_ ? '+' : space_ ? ' ' : 0;
+    const int len = static_cast<int>(bodyEnd - bodyBegin) + (sign ? 1 : 0);
+    const int fill = width_ > len ? width_ - len : 0;
+    const bool zeroPad = zero_ && !left_ && !(isInt && precision_ >= 0) && std::isfinite(value);
+    std::string out;
+    out.reserve(before_.size() + after_.size() + static_cast<std::size_t>(len + fill));
+    out += before_;
+    if (!left_ && !zeroPad) out.append(static_cast<std::size_t>(fill), ' ');
+    if (sign) out += sign;
+    if (zeroPad) out.append(static_cast<std::size_t>(fill), '0');
+    out.append(bodyBegin, bodyEnd);
+    if (left_) out.append(static_cast<std::size_t>(fill), ' ');
+    out += after_;
+    return out;
+}
+
+std::string FormatC(std::string_view spec, double value) { return CFormat(spec)(value); }
 
 std::string FormatFixed(double value, int precision) {
     std::string spec = "%." + std::to_string(precision < 0 ? 0 : precision) + "f";

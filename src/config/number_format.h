@@ -14,6 +14,22 @@ namespace vornik {
 // zero, as a C cast would. A spec without a conversion is returned unchanged.
 std::string FormatC(std::string_view spec, double value);
 
+// A conversion spec parsed once, for formatting many numbers the same way.
+class CFormat {
+public:
+    CFormat() : CFormat("%g") {}
+    explicit CFormat(std::string_view spec);
+    std::string operator()(double value) const;
+    const std::string& Spec() const { return spec_; }
+
+private:
+    std::string spec_, before_, after_;
+    bool valid_ = false;
+    bool left_ = false, plus_ = false, space_ = false, zero_ = false, alt_ = false;
+    int width_ = 0, precision_ = -1;
+    char conv_ = 0;
+};
+
 // printf("%.<precision>f") without the locale.
 std::string FormatFixed(double value, int precision);
 

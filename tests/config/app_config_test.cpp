@@ -52,6 +52,7 @@ TEST(AppConfig, InchFileWithoutTolerancesTakesInchDefaults) {
     // Loading publishes the kernel's shared tolerances.
     EXPECT_EQ(SystemTol(), 0.000005);
     EXPECT_EQ(ChainTol(), 0.0001);
+    EXPECT_EQ(SimulTol(), 0.001);
 }
 
 TEST(AppConfig, BadValuesFallBackPerKey) {
