@@ -1,0 +1,625 @@
+#include "nc/gcode_writer.h"
+
+#include "config/file_util.h"
+#include "geometry/plane.h"
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <unordered_map>
+
+namespace vornik {
+
+namespace {
+
+constexpr const char* kMaxValue = "MAXVALUE";
+enum { kX = 0, kY = 1, kZ = 2, kF = 3, kG = 4 };
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+}
+
+}  // namespace
+
+TScriveGCode::TScriveGCode(std::string coordFormat, double systemTol)
+    : coordFormat_(coordFormat), systemTol_(systemTol) {
+    PrepareFormats();
+    ResetModal();
+}
+
+void TScriveGCode::Load(const std::filesystem::path& dataFolder, const std::string& name, bool millimetres,
+                        double systemTol) {
+    TPostProcessor::Load(dataFolder, name, millimetres, systemTol);
+    systemTol_ = systemTol;
+    PrepareFormats();
+}
+
+void TScriveGCode::LoadFrom(const IniFile& ini, const std::string& name, bool millimetres, double systemTol) {
+    TPostProcessor::LoadFrom(ini, name, millimetres, systemTol);
+    systemTol_ = systemTol;
+    PrepareFormats();
+}
+
+void TScriveGCode::PrepareFormats() {
+    axisFormat_ = CFormat(FormatAxis);
+    feedFormat_ = CFormat(FormatF);
+    dwellFormat_ = CFormat(FormatDwell);
+    rotaryFormat_ = CFormat(FormatRotary);
+    toolFormat_ = CFormat(FormatTool);
+}
+
+std::string TScriveGCode::Number(const CFormat& format, double v) const {
+    std::string text = format(v);
+    return DelZero ? TrimZeros(std::move(text), false) : text;
+}
+
+std::string TScriveGCode::Join(std::initializer_list<std::string> parts) const {
+    std::string out;
+    for (const auto& p : parts) {
+        if (p.empty()) continue;
+        if (!out.empty()) out += Separator;
+        out += p;
+    }
+    return out;
+}
+
+void TScriveGCode::ResetModal() { modal_.fill(kMaxValue); }
+
+std::string TScriveGCode::AxisWord(int axis, double v, bool modalRule) {
+    static const std::array<std::string TPostProcessor::*, 3> prefixes = {&TPostProcessor::XPref,
+                                                                          &TPostProcessor::YPref,
+                                                                          &TPostProcessor::ZPref};
+    const double scales[3] = {XScale, YScale, ZScale};
+    if (IncrementalMode) {
+        double d = v - incremental_[axis];
+        incremental_[axis] = v;
+        if (XYZModal && std::fabs(d) <= systemTol_) return {};
+        v = d;
+    }
+    if (Scaling) v *= scales[axis];
+    std::string text = Number(axisFormat_, v);
+    if (!IncrementalMode && XYZModal && modalRule && text == modal_[axis]) return {};
+    modal_[axis] = text;
+    return this->*prefixes[axis] + text;
+}
+
+std::string TScriveGCode::LatheXWord(double v) { return AxisWord(kX, XMode == "Diameter" ? v * 2 : v); }
+
+std::string TScriveGCode::BareAxis(int axis, double v) const {
+    const double scales[3] = {XScale, YScale, ZScale};
+    return Number(axisFormat_, Scaling ? v * scales[axis] : v);
+}
+
+std::string TScriveGCode::FeedWord(double f) {
+    if (f == -2) return FeedRapid.empty() ? std::string() : Separator + FeedRapid;
+    std::string text = feedFormat_(f);
+    bool suppressed = FModal && text == modal_[kF];
+    modal_[kF] = text;
+    return suppressed ? std::string() : FeedPref + text;
+}
+
+std::string TScriveGCode::GWord(int index) {
+    const std::string* codes[4] = {&GRapid, &GLinear, &GCircularCW, &GCircularCCW};
+    const bool modal[4] = {G0Modal, G1Modal, G2Modal, G3Modal};
+    if (index < 0 || index > 3) index = 1;
+    const std::string& code = *codes[index];
+    if (code != modal_[kG] || !modal[index]) {
+        modal_[kG] = code;
+        return code;
+    }
+    return {};
+}
+
+std::string TScriveGCode::BlockNumber() {
+    if (!OutputSeq) return {};
+    std::string word = SeqPref + std::to_string(BlockCounter);
+    BlockCounter += SeqInc;
+    return word;
+}
+
+std::string TScriveGCode::PrefixedNumber(const std::string& prefix, const CFormat& format, double v) const {
+    if (IncrementalMode && XYZModal && std::fabs(v) <= systemTol_) return {};
+    if (Scaling) v *= ZScale;
+    return prefix + Number(format, v);
+}
+
+std::string TScriveGCode::CentreWords(const TAVertice3d& p) const {
+    const TAVertice3d& s = last_;
+    double wx = p.Center.X, wy = p.Center.Y;
+    switch (ArcCenter) {
+        case 2:
+            wx = p.Center.X - s.Point.X;
+            wy = p.Center.Y - s.Point.Y;
+            break;
+        case 3:
+            wx = s.Point.X - p.Center.X;
+            wy = s.Point.Y - p.Center.Y;
+            break;
+        case 4:
+            wx = std::fabs(p.Center.X - s.Point.X);
+            wy = std::fabs(p.Center.Y - s.Point.Y);
+            break;
+        default:
+            break;
+    }
+    const double xs = Scaling ? XScale : 1.0, ys = Scaling ? YScale : 1.0;
+    if (ArcOutput == 1 || ArcOutput == 2) {
+        double r = std::hypot(p.Point.X - p.Center.X, p.Point.Y - p.Center.Y);
+        if (ArcOutput == 2) {
+            double a0 = std::atan2(s.Point.Y - p.Center.Y, s.Point.X - p.Center.X);
+            double a1 = std::atan2(p.Point.Y - p.Center.Y, p.Point.X - p.Center.X);
+            int dir = p.Kind == kArcCCW ? 1 : -1;
+            if (SweepAngle(dir, a0, a1) > std::numbers::pi) r = -r;
+        }
+        return RPref + Number(axisFormat_, r * xs);
+    }
+    if (IsLathe()) return Join({IPref + Number(axisFormat_, wy * xs), KPref + Number(axisFormat_, wx * xs)});
+    return Join({IPref + Number(axisFormat_, wx * xs), JPref + Number(axisFormat_, wy * ys)});
+}
+
+std::string TScriveGCode::ToolWord(int n) {
+    currentTool_ = n;
+    last_.Point.X = last_.Point.Y = kFarAway;
+    return ToolPref + toolFormat_(n);
+}
+
+std::string TScriveGCode::RotaryWord(double degrees) const { return RotaryPref + Number(rotaryFormat_, degrees); }
+
+int TScriveGCode::MoveIndex(const TAVertice3d& p, bool rapid) const {
+    if (rapid) return 0;
+    return p.Kind == kStraight ? 1 : p.Kind == kArcCCW ? 3 : 2;
+}
+
+std::string TScriveGCode::XYMove(const TAVertice3d& p, bool rapid) {
+    const int index = MoveIndex(p, rapid);
+    const bool arc = index >= 2;
+    std::string block;
+    switch (Dialect) {
+        case TPostDialect::XIL: {
+            std::string g = GWord(index);
+            std::string centre = arc ? CentreWords(p) : std::string();
+            std::string x = AxisWord(kX, p.Point.X), y = AxisWord(kY, p.Point.Y);
+            if (x.empty() && y.empty() && centre.empty()) break;
+            std::string suffix = index == 2 ? XILSuffixCW : index == 3 ? XILSuffixCCW : std::string();
+            std::string feed = rapid ? std::string() : FeedWord(job_.Feedrate);
+            block = Join({BlockNumber(), g, x, y, centre, suffix, feed});
+            break;
+        }
+        case TPostDialect::HEI: {
+            std::string g = GWord(index);
+            std::string centre = arc ? CentreWords(p) : std::string();
+            std::string x = AxisWord(kX, p.Point.X), y = AxisWord(kY, p.Point.Y);
+            if (x.empty() && y.empty() && centre.empty()) break;
+            std::string feed = rapid ? FeedRapid : FeedWord(job_.Feedrate);
+            if (!arc) {
+                block = Join({BlockNumber(), g, x, y, feed});
+            } else {
+                std::string first = Join({BlockNumber(), "CC", centre, feed});
+                block = first + "\n" + Join({BlockNumber(), "C", x, y, g});
+            }
+            break;
+        }
+        case TPostDialect::SBO: {
+            std::string g = GWord(index);
+            std::string centre = arc ? CentreWords(p) : std::string();
+            std::string bx = BareAxis(kX, p.Point.X), by = BareAxis(kY, p.Point.Y);
+            std::string coords;
+            if (arc) {
+                coords = "CG,," + bx + "," + by;
+                modal_[kX] = bx;
+                modal_[kY] = by;
+            } else if (bx != modal_[kX] && by != modal_[kY]) {
+                coords = SBO_XYPref + bx + "," + by;
+                modal_[kX] = bx;
+                modal_[kY] = by;
+            } else {
+                coords = AxisWord(kX, p.Point.X) + AxisWord(kY, p.Point.Y);
+            }
+            if (coords.empty() && centre.empty()) break;
+            block = arc ? Join({BlockNumber(), coords, centre, g}) : Join({BlockNumber(), g, coords});
+            break;
+        }
+        default: {  // ISO, LASER, other dialect names, lathe
+            std::string centre = arc ? CentreWords(p) : std::string();
+            std::string x = AxisWord(kX, p.Point.X), y = AxisWord(kY, p.Point.Y);
+            if (x.empty() && y.empty() && centre.empty()) break;
+            std::string g = GWord(index);
+            std::string feed = rapid ? std::string() : FeedWord(job_.Feedrate);
+            block = Join({BlockNumber(), g, x, y, centre, feed});
+        }
+    }
+    last_ = p;
+    return block;
+}
+
+std::string TScriveGCode::XYZMove(const TAVertice3d& p, bool rapid) {
+    if (Dialect == TPostDialect::XIL || Dialect == TPostDialect::HEI || Dialect == TPostDialect::SBO)
+        return XYMove(p, rapid);
+    const int index = MoveIndex(p, rapid);
+    std::string centre = index >= 2 ? CentreWords(p) : std::string();
+    std::string x = AxisWord(kX, p.Point.X), y = AxisWord(kY, p.Point.Y), z = AxisWord(kZ, p.Point.Z);
+    std::string block;
+    if (!(x.empty() && y.empty() && z.empty() && centre.empty())) {
+        std::string g = GWord(index);
+        std::string feed = rapid ? std::string() : FeedWord(job_.Feedrate);
+        block = Join({BlockNumber(), g, x, y, z, centre, feed});
+    }
+    last_ = p;
+    return block;
+}
+
+std::string TScriveGCode::ZMove(int index, double z) {
+    const bool feedMove = index == 1;
+    switch (Dialect) {
+        case TPostDialect::HEI: {
+            std::string g = GWord(index);
+            std::string zw = AxisWord(kZ, z);
+            if (zw.empty()) return {};
+            return Join({BlockNumber(), g, zw, feedMove ? FeedWord(job_.PlungeRate) : FeedRapid});
+        }
+        case TPostDialect::SBO: {
+            std::string g = GWord(index);
+            std::string zw = AxisWord(kZ, z);
+            if (zw.empty()) return {};
+            return Join({BlockNumber(), g, zw});
+        }
+        default: {
+            std::string zw = AxisWord(kZ, z);
+            if (zw.empty()) return {};
+            std::string g = GWord(index);
+            return Join({BlockNumber(), g, zw, feedMove ? FeedWord(job_.PlungeRate) : std::string()});
+        }
+    }
+}
+
+std::string TScriveGCode::LatheMove(const TAVertice3d& p) {
+    const int index = p.Kind == kStraight ? (p.Tag == 100 ? 0 : 1) : p.Kind == kArcCCW ? 3 : 2;
+    std::string centre = index >= 2 ? CentreWords(p) : std::string();
+    std::string x = LatheXWord(p.Point.Y), z = AxisWord(kZ, p.Point.X);
+    std::string block;
+    if (!(x.empty() && z.empty() && centre.empty())) {
+        std::string g = GWord(index);
+        std::string feed = index == 0 ? std::string() : FeedWord(job_.Feedrate);
+        block = Join({BlockNumber(), g, x, z, centre, feed});
+    }
+    last_ = p;
+    return block;
+}
+
+const std::vector<std::string>& TScriveGCode::Tokens() {
+    static const std::vector<std::string> tokens = {
+        "n",          "toolname",       "tool_info",   "gcode",       "xy_center",      "speed",
+        "spindle_on", "spindle_off",    "feed",        "feedplunge",  "offlen",         "progname",
+        "progn",      "coolant_on",     "coolant_off", "spindle_and_coolant_on",        "zrapid",
+        "xrapid",     "yrapid",         "f_xrapid",    "f_yrapid",    "f_zrapid",       "depth",
+        "ref_height", "peck_increment", "pitch",       "x",           "y",              "tool",
+        "ccomp",      "ccomp_cancel",   "ccomp_offset", "postname",   "mm_inch",        "units",
+        "tr",         "cutviewer_ltool", "laser_power", "laser_off",  "dwell1",         "dwell2",
+        "gas_value",  "gas_delay",      "if_gason",    "power1",      "power2",         "feedplane",
+        "op_comment", "rapid_zretract", "rapid_xy",    "retract_height", "g98g99"};
+    return tokens;
+}
+
+const std::vector<std::string>& TScriveGCode::TokenHelp() {
+    static const std::vector<std::string> help = {
+        "[postname] Output the name of postprocessor",
+        "[progname] Output the filename of CNC file",
+        "[mm_inch] Output the code of unit (ex G20/G21)",
+        "[n] Output the block/line number",
+        "[gcode] Output G0/G1/G2/G3 code",
+        "[x] Output X value",
+        "[y] Output Y value",
+        "[z] Output Z value",
+        "[a] Output 4th axis value (N/A)",
+        "",
+        "[xrapid] Output first X rapid move",
+        "[yrapid] Output first Y rapid move",
+        "[zrapid] Output first Z rapid move",
+        "[rapid_xy] Output first XY rapid move",
+        "[retract_height] Output Z rapid move to retract plane",
+        "",
+        "[f_xrapid] Forced output first X rapid move",
+        "[f_yrapid] Forced output first Y rapid move",
+        "[f_zrapid] Forced output first Z rapid move",
+        "",
+        "[tool] Output number of tool",
+        "[toolname] Output name of tool",
+        "[tool_info] Output tool info (TLDIA for Simulation)",
+        "[offlen] Output tool length compensation",
+        "[speed] Spindle speed",
+        "[spindle_on] Code for Spindle On",
+        "[spindle_off] Code for Spindle Off",
+        "[spindle_and_coolant_on] Code for Spindle and Coolant On",
+        "",
+        "[feed] Feedrate in XY move",
+        "[feedplunge] Feedrate of Z move",
+        "[coolant_on] Code for Coolant On",
+        "[coolant_off] Code for Coolant Off",
+        "",
+        "[depth] Output depth of cycle",
+        "[retract_height] Output retract plane of cycle",
+        "[g98g99] Output G98/G99 in cycle(ex. Fanuc style post)",
+        "[ref_height] Output rapid plane of cycle",
+        "[peck_increment] Output increment in G83 cycle",
+        "[pitch] Output pitch in thread cycle",
+        "[ccomp] Output cutter compensation in cnc (ex G41/G42)",
+        "[ccomp_cancel] Output cutter compensation cancel (ex G40)",
+        "[ccomp_offset] Output cutter compensation offset (ex D1)",
+        "[units] Output code used to set mm or inch",
+        "[laser_power] Output code to turn on the laser/plasma/waterjet",
+        "[laser_off] Output code to turn off the laser/plasma/waterjet",
+        "[dwell1] Output dwelltime 1 (ex G4 Px)",
+        "[dwell2] Output dwelltime 2 (ex G4 Px)"};
+    return help;
+}
+
+std::string TScriveGCode::TokenValue(const std::string& token) {
+    using Fn = std::function<std::string(TScriveGCode&)>;
+    auto display = [](const TScriveGCode& w, double v) { return TrimZeros(w.coordFormat_(v), true); };
+    static const std::unordered_map<std::string, Fn> table = {
+        {"toolname",
+         [](TScriveGCode& w) {
+             std::string name = Upper(w.job_.ToolName);
+             for (const std::string* c : {&w.StartComment, &w.EndComment}) {
+                 if (c->empty()) continue;
+                 for (char& ch : name)
+                     if (ch == (*c)[0]) ch = ' ';
+             }
+             return name;
+         }},
+        {"tool_info",
+         [display](TScriveGCode& w) { return w.StartComment + "TLDIA=" + display(w, w.job_.Diameter) + w.EndComment; }},
+        {"gcode",
+         [](TScriveGCode& w) {
+             if (w.rapidFirst_) {
+                 w.rapidFirst_ = false;
+                 return w.GWord(0);
+             }
+             return w.GWord(w.MoveIndex(*w.current_, false));
+         }},
+        {"xy_center",
+         [](TScriveGCode& w) { return w.current_->Kind == kStraight ? std::string() : w.CentreWords(*w.current_); }},
+        {"speed", [](TScriveGCode& w) { return "S" + std::to_string(std::lround(w.job_.SpindleSpeed)); }},
+        {"spindle_on",
+         [](TScriveGCode& w) {
+             return w.job_.SpindleDir == 1 ? w.SpindleCW : w.job_.SpindleDir == 2 ? w.SpindleCCW : std::string();
+         }},
+        {"spindle_off", [](TScriveGCode& w) { return w.SpindleOff; }},
+        {"feed", [](TScriveGCode& w) { return w.FeedWord(w.job_.Feedrate); }},
+        {"feedplunge", [](TScriveGCode& w) { return w.FeedWord(w.job_.PlungeRate); }},
+        {"offlen", [](TScriveGCode& w) { return w.ToolOffLen + std::to_string(w.job_.ToolNumber); }},
+        {"progname", [](TScriveGCode& w) { return Upper(w.outputFile_.filename().string()); }},
+        {"progn", [](TScriveGCode&) { return std::string("O0001"); }},
+        {"coolant_on", [](TScriveGCode& w) { return w.job_.Coolant ? w.CoolantOn : std::string(); }},
+        {"coolant_off", [](TScriveGCode& w) { return w.CoolantOff; }},
+        {"spindle_and_coolant_on",
+         [](TScriveGCode& w) { return w.job_.Coolant ? w.SpindleCWCoolOn : w.SpindleCW; }},
+        {"zrapid",
+         [](TScriveGCode& w) {
+             return w.IsLathe() ? w.AxisWord(kZ, w.current_->Point.X) : w.AxisWord(kZ, w.job_.ZSafe);
+         }},
+        {"xrapid",
+         [](TScriveGCode& w) {
+             if (w.IsLathe()) return w.LatheXWord(w.current_->Point.Y);
+             w.last_.Point.X = w.current_->Point.X;
+             return w.AxisWord(kX, w.current_->Point.X);
+         }},
+        {"yrapid",
+         [](TScriveGCode& w) {
+             w.last_.Point.Y = w.current_->Point.Y;
+             return w.AxisWord(kY, w.current_->Point.Y);
+         }},
+        {"f_xrapid",
+         [](TScriveGCode& w) {
+             w.last_.Point.X = w.current_->Point.X;
+             return w.AxisWord(kX, w.current_->Point.X, false);
+         }},
+        {"f_yrapid",
+         [](TScriveGCode& w) {
+             w.last_.Point.Y = w.current_->Point.Y;
+             return w.AxisWord(kY, w.current_->Point.Y, false);
+         }},
+        {"f_zrapid", [](TScriveGCode& w) { return w.AxisWord(kZ, w.job_.ZSafe, false); }},
+        {"depth",
+         [](TScriveGCode& w) { return w.PrefixedNumber(w.CycleDepthPrefix, w.axisFormat_, w.job_.ZFeed); }},
+        {"ref_height",
+         [](TScriveGCode& w) { return w.PrefixedNumber(w.CycleRefHeightPrefix, w.axisFormat_, w.job_.ZSafe); }},
+        {"peck_increment",
+         [](TScriveGCode& w) {
+             return w.PrefixedNumber(w.CyclePeckIncrementPrefix, w.axisFormat_, w.job_.ZStep);
+         }},
+        {"pitch",
+         [](TScriveGCode& w) { return w.PrefixedNumber(w.CyclePitchPrefix, w.axisFormat_, w.job_.StockXY); }},
+        {"x", [](TScriveGCode& w) { return w.AxisWord(kX, w.current_->Point.X); }},
+        {"y", [](TScriveGCode& w) { return w.AxisWord(kY, w.current_->Point.Y); }},
+        {"tool", [](TScriveGCode& w) { return w.ToolWord(w.job_.ToolNumber); }},
+        {"ccomp",
+         [](TScriveGCode& w) {
+             return w.compCode_ == 41 ? w.CCompLeft : w.compCode_ == 42 ? w.CCompRight : std::string();
+         }},
+        {"ccomp_cancel", [](TScriveGCode& w) { return w.compCode_ != 0 ? w.CCompNone : std::string(); }},
+        {"ccomp_offset",
+         [](TScriveGCode& w) {
+             return w.compCode_ != 0 ? w.CCompOffset + std::to_string(w.job_.ToolNumber) : std::string();
+         }},
+        {"postname", [](TScriveGCode& w) { return Upper(w.PostName); }},
+        {"mm_inch", [](TScriveGCode& w) { return w.UnitGCode; }},
+        {"units", [](TScriveGCode& w) { return w.UnitName; }},
+        {"tr", [display](TScriveGCode& w) { return display(w, w.job_.Diameter); }},
+        {"cutviewer_ltool",
+         [display](TScriveGCode& w) {
+             std::string s = w.StartComment + "TOOL/STANDARD,";
+             const auto& c = w.job_.CutViewer;
+             const double values[4] = {c[0], 90 - c[0] - c[1], c[2], c[3]};
+             for (int i = 0; i < 4; ++i) s += (i ? ", " : " ") + display(w, values[i]);
+             return s + ",3" + w.EndComment;
+         }},
+        {"laser_power", [](TScriveGCode& w) { return "S" + std::to_string(w.current_->Tag); }},
+        {"laser_off", [](TScriveGCode&) { return std::string("S0"); }},
+        {"dwell1", [](TScriveGCode& w) { return w.PrefixedNumber(w.DwellPref, w.dwellFormat_, w.job_.Dwell1); }},
+        {"dwell2", [](TScriveGCode& w) { return w.PrefixedNumber(w.DwellPref, w.dwellFormat_, w.job_.Dwell2); }},
+        {"gas_value",
+         [](TScriveGCode& w) {
+             return w.job_.GasOn ? w.PrefixedNumber(w.GasValuePref, w.dwellFormat_, w.job_.GasValue) : std::string();
+         }},
+        {"gas_delay",
+         [](TScriveGCode& w) {
+             return w.job_.GasOn ? w.PrefixedNumber(w.GasDelayPref, w.dwellFormat_, w.job_.GasDelay) : std::string();
+         }},
+        {"power1",
+         [](TScriveGCode& w) { return w.PrefixedNumber(w.Power1Pref, w.dwellFormat_, w.job_.SpindleSpeed); }},
+        {"power2",
+         [](TScriveGCode& w) { return w.PrefixedNumber(w.Power2Pref, w.dwellFormat_, w.job_.SpindleDir); }},
+        {"feedplane", [](TScriveGCode& w) { return w.AxisWord(kZ, w.job_.ZFeed); }},
+        {"op_comment",
+         [](TScriveGCode& w) {
+             return w.job_.Comment.empty() ? std::string() : w.StartComment + w.job_.Comment + w.EndComment;
+         }},
+        {"rapid_zretract",
+         [](TScriveGCode& w) {
+             if (!w.job_.MillRetractOn) return std::string();
+             std::string z = w.AxisWord(kZ, w.job_.MillRetract);
+             return z.empty() ? z : w.GWord(0) + w.Separator + z;
+         }},
+        {"rapid_xy",
+         [](TScriveGCode& w) {
+             w.last_ = *w.current_;
+             std::string xy = w.Join({w.AxisWord(kX, w.current_->Point.X), w.AxisWord(kY, w.current_->Point.Y)});
+             return xy.empty() ? xy : w.GWord(0) + w.Separator + xy;
+         }},
+        {"retract_height",
+         [](TScriveGCode& w) {
+             return w.job_.MillRetractOn
+                        ? w.PrefixedNumber(w.CycleRetractHeightPrefix, w.axisFormat_, w.job_.MillRetract)
+                        : std::string();
+         }},
+        {"g98g99",
+         [](TScriveGCode& w) { return w.job_.MillRetractOn ? w.CycleReturnZPlane : w.CycleReturnRPlane; }},
+    };
+    auto it = table.find(token);
+    if (it == table.end()) return token;  // not a token: the word without its brackets
+    return it->second(*this);
+}
+
+std::string TScriveGCode::ExpandTemplate(const std::string& line, const TAVertice3d& point) {
+    current_ = &point;
+    std::string result;
+    bool numbered = false;
+    std::string rest = line;
+    while (true) {
+        const std::size_t a = rest.find('['), b = rest.find(']');
+        const bool hasA = a != std::string::npos, hasB = b != std::string::npos;
+        // Positions counted from 1, 0 when absent, as the rule compares them.
+        const std::size_t pa = hasA ? a + 1 : 0, pb = hasB ? b + 1 : 0;
+        if (pb <= pa) {
+            result += hasA ? rest.substr(a) : rest;
+            break;
+        }
+        std::string token;
+        if (hasA) {
+            token = rest.substr(a + 1, b - a - 1);
+            result += rest.substr(0, a);
+        } else {
+            token = rest.substr(0, b);
+        }
+        rest.erase(0, b + 1);
+        if (token == "n") {
+            numbered = true;
+            token.clear();
+        } else if (token == "if_gason") {
+            if (!job_.GasOn) break;
+            token.clear();
+        }
+        std::string value = token.empty() ? std::string() : TokenValue(token);
+        if (value.empty()) continue;
+        if (!OutputSeq && result.size() > 1 && result.back() == '\n' && value.size() > 1 && value[0] == ' ')
+            value.erase(0, 1);
+        if (!result.empty() && result.find(StartComment) != result.size() - 1) result += Separator;
+        result += value;
+    }
+    if (numbered && !result.empty()) {
+        std::string number = BlockNumber();
+        if (!number.empty()) result = number + (result[0] == ' ' ? "" : Separator) + result;
+    }
+    return result;
+}
+
+std::string TScriveGCode::CycleMoveLine(const std::string& templateLine, const TAVertice3d& point) {
+    current_ = &point;
+    std::string joined;
+    bool numbered = false;
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t a = templateLine.find('[', pos);
+        if (a == std::string::npos) break;
+        std::size_t b = templateLine.find(']', a);
+        if (b == std::string::npos) break;
+        std::string token = templateLine.substr(a + 1, b - a - 1);
+        pos = b + 1;
+        if (token.empty()) break;
+        if (token == "n") {
+            numbered = true;
+            continue;
+        }
+        std::string value = TokenValue(token);
+        if (value.empty()) continue;
+        if (!joined.empty()) joined += Separator;
+        joined += value;
+    }
+    if (!joined.empty() && OutputSeq) joined = (numbered ? BlockNumber() : std::string()) + Separator + joined;
+    return joined;
+}
+
+void TScriveGCode::WriteSection(std::vector<std::string>& target, TPostSection section, bool modalReset,
+                                const TAVertice3d& point) {
+    current_ = &point;
+    if (modalReset) ResetModal();
+    for (const std::string& line : Section(section)) {
+        std::string expanded = ExpandTemplate(line, point);
+        if (!expanded.empty()) target.push_back(std::move(expanded));
+    }
+}
+
+bool TScriveGCode::BeginProgram(const TAVertice3d* first) {
+    output_.clear();
+    BlockCounter = SeqStart;
+    incremental_.fill(0);
+    last_.Point.X = last_.Point.Y = kFarAway;
+    rapidFirst_ = true;
+    if (!first) return false;
+    WriteSection(TPostSection::Start_of_file, true, *first);
+    currentTool_ = job_.ToolNumber;
+    return true;
+}
+
+void TScriveGCode::EndProgram(const TAVertice3d* first) {
+    const TAVertice3d origin;
+    WriteSection(TPostSection::End_of_file, true, first ? *first : origin);
+}
+
+void TScriveGCode::AppendLine(const std::string& text) {
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        std::string part = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        if (!part.empty()) output_.push_back(std::move(part));
+        if (nl == std::string::npos) break;
+        pos = nl + 1;
+    }
+}
+
+void TScriveGCode::SaveOutput() const {
+    std::string text;
+    std::size_t size = 0;
+    for (const auto& l : output_) size += l.size() + 1;
+    text.reserve(size);
+    for (const auto& l : output_) {
+        text += l;
+        text += '\n';
+    }
+    WriteFileAtomic(outputFile_, text);
+}
+
+}  // namespace vornik

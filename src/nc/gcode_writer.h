@@ -1,0 +1,143 @@
+#pragma once
+// TScriveGCode: turns toolpath points into G-code text spelled by the loaded
+// post-processor: number words with their modal rules, block numbers, the move
+// blocks of every dialect and the expansion of template lines.
+#include "config/number_format.h"
+#include "geometry/vertex.h"
+#include "nc/post_processor.h"
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vornik {
+
+// The values of an operation and its tool that the writer's tokens read. The
+// operation model fills it in; the writer never looks at the operation itself.
+struct TGCodeJob {
+    // Operation parameters, drawing units.
+    double ZSafe = 0, ZTop = 0, ZFeed = 0, ZStep = 0, StockXY = 0, MillRetract = 0;
+    bool MillRetractOn = false;
+    std::string Comment;
+    // Tool record (for a laser SpindleSpeed is the power, SpindleDir the
+    // minimum power and PlungeRate the second feed rate).
+    int ToolNumber = 1;
+    double SpindleSpeed = 0;
+    int SpindleDir = 0;
+    double Feedrate = 0, PlungeRate = 0;
+    bool Coolant = false;
+    double Dwell1 = 0, Dwell2 = 0;
+    std::string ToolName;
+    double Diameter = 0;
+    bool GasOn = false;
+    double GasValue = 0, GasDelay = 0;
+    // The four numbers of [cutviewer_ltool], already chosen by the tool's kind.
+    std::array<double, 4> CutViewer{};
+};
+
+class TScriveGCode : public TPostProcessor {
+public:
+    // `coordFormat` is the configuration's display format ("%0.3f" or
+    // "%0.4f"), used by the tool-diameter tokens; `systemTol` is the
+    // tolerance of the modal rules in incremental mode.
+    explicit TScriveGCode(std::string coordFormat = "%0.3f", double systemTol = 0.0001);
+
+    // Loads the post and prepares the number formats.
+    void Load(const std::filesystem::path& dataFolder, const std::string& name, bool millimetres, double systemTol);
+    void LoadFrom(const IniFile& ini, const std::string& name, bool millimetres, double systemTol);
+    void SetCoordFormat(const std::string& coordFormat) { coordFormat_ = CFormat(coordFormat); }
+
+    // The job whose values the tokens read, and the path being written.
+    void SetJob(const TGCodeJob& job) { job_ = job; }
+    const TGCodeJob& Job() const { return job_; }
+    void SetCompensation(int code) { compCode_ = code; }
+
+    // Starts a program: clears the output, resets counters and memories and
+    // writes Start_of_file at `first` (the first point of the first non-empty
+    // path). Returns false and writes nothing when there is no such point.
+    bool BeginProgram(const TAVertice3d* first);
+    // Writes End_of_file at `first` (the origin when null).
+    void EndProgram(const TAVertice3d* first);
+
+    // Expands every line of a section at `point` and appends the non-empty
+    // results to `target`; with modalReset the next X, Y, Z, F and G words are
+    // written whatever their value.
+    void WriteSection(std::vector<std::string>& target, TPostSection section, bool modalReset,
+                      const TAVertice3d& point);
+    void WriteSection(TPostSection section, bool modalReset, const TAVertice3d& point) {
+        WriteSection(output_, section, modalReset, point);
+    }
+
+    // Move blocks by dialect; an empty text means nothing to write. A HEI arc
+    // gives two blocks separated by "\n" (AppendLine splits them).
+    std::string XYMove(const TAVertice3d& p, bool rapid);
+    std::string XYZMove(const TAVertice3d& p, bool rapid);
+    // index 0 rapid, 1 feed (with the plunge feed).
+    std::string ZMove(int index, double z);
+    std::string LatheMove(const TAVertice3d& p);
+    // One line of a non-exploded drilling cycle for a hole at `point`.
+    std::string CycleMoveLine(const std::string& templateLine, const TAVertice3d& point);
+
+    // Expands one template line with `point` as the current point.
+    std::string ExpandTemplate(const std::string& line, const TAVertice3d& point);
+
+    void AppendLine(const std::string& text);
+    std::size_t LineCount() const { return output_.size(); }
+    const std::vector<std::string>& Output() const { return output_; }
+    void ClearOutput() { output_.clear(); }
+    void SetOutputFileName(const std::filesystem::path& name) { outputFile_ = name; }
+    const std::filesystem::path& OutputFileName() const { return outputFile_; }
+    // Writes every line of the output to the output file atomically; throws
+    // std::runtime_error naming the file on failure.
+    void SaveOutput() const;
+
+    // Words. Each updates the memories its rule names.
+    void ResetModal();
+    std::string AxisWord(int axis, double v, bool modalRule = true);  // 0 X, 1 Y, 2 Z
+    std::string LatheXWord(double v);
+    std::string FeedWord(double f);
+    std::string GWord(int index);
+    std::string BlockNumber();
+    std::string PrefixedNumber(const std::string& prefix, const CFormat& format, double v) const;
+    std::string CentreWords(const TAVertice3d& p) const;
+    std::string ToolWord(int n);
+    std::string RotaryWord(double degrees) const;
+
+    // Joins the non-empty parts with the separator.
+    std::string Join(std::initializer_list<std::string> parts) const;
+
+    void SetRapidFirst() { rapidFirst_ = true; }
+    const TAVertice3d& LastPosition() const { return last_; }
+    void SetLastPosition(const TAVertice3d& p) { last_ = p; }
+    int CurrentTool() const { return currentTool_; }
+
+    // The token words in list order, and the post editor's help lines.
+    static const std::vector<std::string>& Tokens();
+    static const std::vector<std::string>& TokenHelp();
+
+    static constexpr double kFarAway = 1e8;  // forces the next position to be written
+
+private:
+    void PrepareFormats();
+    std::string Number(const CFormat& format, double v) const;
+    std::string TokenValue(const std::string& token);
+    int MoveIndex(const TAVertice3d& p, bool rapid) const;
+    std::string BareAxis(int axis, double v) const;
+
+    CFormat coordFormat_;
+    double systemTol_;
+    CFormat axisFormat_, feedFormat_, dwellFormat_, rotaryFormat_, toolFormat_;
+    TGCodeJob job_;
+    std::vector<std::string> output_;
+    TAVertice3d last_;
+    std::array<double, 3> incremental_{};
+    std::array<std::string, 5> modal_;  // X, Y, Z, F, G
+    const TAVertice3d* current_ = nullptr;
+    int compCode_ = 0;
+    int currentTool_ = 0;
+    bool rapidFirst_ = false;
+    std::filesystem::path outputFile_ = "t";
+};
+
+}  // namespace vornik

@@ -1,0 +1,166 @@
+#include "nc/gcode_reader.h"
+#include "nc/gcode_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vornik;
+
+namespace {
+
+TScriveGCode Writer(const std::string& post) {
+    TScriveGCode w;
+    w.LoadFrom(IniFile::Parse(post), "Test", true, 0.0001);
+    TGCodeJob job;
+    job.Feedrate = 1500;
+    job.PlungeRate = 300;
+    job.ZSafe = 5;
+    w.SetJob(job);
+    w.BeginProgram(nullptr);
+    return w;
+}
+
+TAVertice3d Line(double x, double y, double z = 0) { return TAVertice3d(TSpacePoint{x, y, z}); }
+TAVertice3d Arc(int kind, double x, double y, double cx, double cy) {
+    return TAVertice3d(kind, TSpacePoint{x, y, 0}, TSpacePoint{cx, cy, 0}, 0);
+}
+
+}  // namespace
+
+TEST(GCodeWriter, ZeroRemoval) {
+    auto w = Writer("[Default]\nDelZero=1\n");
+    EXPECT_EQ(w.AxisWord(0, 12.5), "X12.5");
+    EXPECT_EQ(w.AxisWord(0, 12), "X12.");
+    EXPECT_EQ(w.AxisWord(1, -0.5), "Y-0.5");
+    auto whole = Writer("[Default]\nDelZero=1\n[Units]\nMM_FormatAxis=1.0\n");
+    EXPECT_EQ(whole.AxisWord(0, 100), "X100");
+    EXPECT_EQ(Writer("").AxisWord(0, 12), "X12.000");
+}
+
+TEST(GCodeWriter, ModalCoordinatesAndCodes) {
+    auto w = Writer("[Default]\nXYZModal=1\n");
+    w.XYMove(Line(0, 0), true);
+    EXPECT_EQ(w.XYMove(Line(10, 5), false), "G1 X10.000 Y5.000 F1500.0");
+    EXPECT_EQ(w.XYMove(Line(10, 8), false), "G1 Y8.000");  // G1 is not modal by default, F is
+    EXPECT_EQ(w.XYMove(Line(10, 8), false), "");
+    auto g = Writer("[Default]\nXYZModal=1\nGModal=1\n");
+    g.XYMove(Line(10, 5), false);
+    EXPECT_EQ(g.XYMove(Line(10, 8), false), "Y8.000");
+}
+
+TEST(GCodeWriter, IncrementalModalWritesOnlyChanges) {
+    auto w = Writer("[Default]\nXYZModal=1\nIncremental_mode=1\n");
+    EXPECT_EQ(w.AxisWord(0, 1), "X1.000");
+    EXPECT_EQ(w.AxisWord(0, 2), "X1.000");
+    EXPECT_EQ(w.AxisWord(0, 2), "");
+}
+
+TEST(GCodeWriter, FeedWords) {
+    auto w = Writer("");
+    EXPECT_EQ(w.FeedWord(1500), "F1500.0");
+    EXPECT_EQ(w.FeedWord(1500), "");
+    w.WriteSection(TPostSection::Start_of_file, true, Line(0, 0));
+    EXPECT_EQ(w.FeedWord(1500), "F1500.0");
+    EXPECT_EQ(w.FeedWord(-2), "");  // no Rapid word
+    auto hei = Writer("[Feed]\nRapid=FMAX\n");
+    EXPECT_EQ(hei.FeedWord(-2), " FMAX");
+}
+
+TEST(GCodeWriter, BlockNumbersOnlyForWrittenLines) {
+    auto w = Writer("[Block Numbering]\nOutputSeq=1\nSeqStart=10\nSeqInc=5\n"
+                    "[Start_of_file]\n1=[n]G90\n2=[n][ccomp]\n3=[n][mm_inch]G21\n");
+    w.BeginProgram(nullptr);
+    TAVertice3d p = Line(0, 0);
+    w.BeginProgram(&p);
+    EXPECT_EQ(w.Output(), (std::vector<std::string>{"N10 G90", "N15 G21"}));
+    EXPECT_EQ(w.XYMove(Line(1, 1), false), "N20 G1 X1.000 Y1.000 F1500.0");
+}
+
+TEST(GCodeWriter, TemplateExpansion) {
+    auto w = Writer("[Default]\nStartComment=(\nEndComment=)\n");
+    TGCodeJob job = w.Job();
+    job.Comment = "outer cut";
+    job.ToolName = "co2 (40W)";
+    job.Diameter = 0.2;
+    w.SetJob(job);
+    const TAVertice3d p = Line(3, 4);
+    EXPECT_EQ(w.ExpandTemplate("[op_comment]", p), "(outer cut)");
+    EXPECT_EQ(w.ExpandTemplate("([units])", p), "(MM)");  // no separator right after the comment opener
+    EXPECT_EQ(w.ExpandTemplate("[a][z]", p), "a z");
+    EXPECT_EQ(w.ExpandTemplate("G0[x][y]", p), "G0 X3.000 Y4.000");
+    EXPECT_EQ(w.ExpandTemplate("M3 [if_gason]M7", p), "M3 ");
+    job.GasOn = true;
+    w.SetJob(job);
+    EXPECT_EQ(w.ExpandTemplate("M3 [if_gason]M7", p), "M3 M7");
+    EXPECT_EQ(w.ExpandTemplate("([toolname])", p), "(CO2  40W )");
+    EXPECT_EQ(w.ExpandTemplate("[tool_info]", p), "(TLDIA=0.2)");
+    EXPECT_EQ(w.ExpandTemplate("[units]abc]", p), "MM abc");
+    EXPECT_EQ(w.ExpandTemplate("abc] [units]", p), "[units]");
+    EXPECT_EQ(w.ExpandTemplate("text [unclosed", p), "[unclosed");
+}
+
+TEST(GCodeWriter, RapidFirstThenMoveCodes) {
+    auto w = Writer("");
+    const TAVertice3d p = Line(1, 1), a = Arc(kArcCCW, 2, 2, 1, 2);
+    EXPECT_EQ(w.ExpandTemplate("[gcode]", p), "G0");
+    EXPECT_EQ(w.ExpandTemplate("[gcode]", p), "G1");
+    EXPECT_EQ(w.ExpandTemplate("[gcode]", a), "G3");
+}
+
+TEST(GCodeWriter, SignedRadius) {
+    auto w = Writer("[ArcDef]\nArcOutput=2\n");
+    w.SetLastPosition(Line(10, 0));
+    EXPECT_EQ(w.CentreWords(Arc(kArcCCW, 0, 10, 0, 0)), "R10.000");
+    EXPECT_EQ(w.CentreWords(Arc(kArcCW, 0, 10, 0, 0)), "R-10.000");
+}
+
+TEST(GCodeWriter, DialectBlocks) {
+    auto hei = Writer("[Default]\nDialect=HEI\n[Feed]\nRapid=FMAX\n[GCode]\nLinear=L\nCircular_CW=DR-\n");
+    hei.SetLastPosition(Line(0, 5));
+    EXPECT_EQ(hei.XYMove(Arc(kArcCW, 10, 5, 5, 5), false), "CC I5.000 J5.000 F1500.0\nC X10.000 Y5.000 DR-");
+    auto sbo = Writer("[Default]\nDialect=SBO\n[ShopBot]\nSBO_XYPref=M2,\n[GCode]\nRapid=\nLinear=\n");
+    EXPECT_EQ(sbo.XYMove(Line(1, 2), false), "M2,1.000,2.000");
+    auto xil = Writer("[Default]\nDialect=XIL\n[GCode]\nXILSuffix_CCW=CCW\n");
+    xil.SetLastPosition(Line(0, 0));
+    EXPECT_EQ(xil.XYMove(Arc(kArcCCW, 2, 0, 1, 0), false), "G3 X2.000 Y0.000 I1.000 J0.000 CCW F1500.0");
+    auto iso = Writer("");
+    EXPECT_EQ(iso.ZMove(1, -1), "G1 Z-1.000 F300.0");
+    EXPECT_EQ(iso.ZMove(0, 5), "G0 Z5.000");
+}
+
+TEST(GCodeWriter, LatheMovesSwapAxesAndDoubleDiameters) {
+    auto w = Writer("[Default]\nMachineType=Lathe\n[X Axis]\nX_Mode=Diameter\n");
+    TAVertice3d p = Line(-5, 10);
+    EXPECT_EQ(w.LatheMove(p), "G1 X20.000 Z-5.000 F1500.0");
+    p.Tag = 100;
+    p.Point.X = -6;
+    EXPECT_EQ(w.LatheMove(p), "G0 X20.000 Z-6.000");
+}
+
+// What the writer writes, the reader reads back as the same moves.
+TEST(GCodeWriter, ReaderReadsTheOutputBack) {
+    for (const char* post : {"", "[Default]\nDialect=LASER\nDelZero=1\n[ArcDef]\nArcCenter=2\n",
+                             "[ArcDef]\nArcOutput=1\n", "[ArcDef]\nArcCenter=3\n"}) {
+        auto w = Writer(post);
+        TLeggeGCode r;
+        r.LoadFrom(IniFile::Parse(post), "Test", true, 0.0001);
+        const std::vector<TAVertice3d> path = {Line(0, 0),           Line(10, 0),          Arc(kArcCCW, 20, 10, 10, 10),
+                                               Arc(kArcCW, 30, 20, 30, 10), Line(30.25, -4.5)};
+        TSpacePoint previous{0, 0, 0};
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            std::string block = w.XYMove(path[i], i == 0);
+            ASSERT_TRUE(r.ReadLine(block)) << block;
+            const TAVertice3d& p = path[i];
+            EXPECT_NEAR(r.X, p.Point.X, 1e-3) << post << block;
+            EXPECT_NEAR(r.Y, p.Point.Y, 1e-3) << post << block;
+            if (p.Kind != kStraight) {
+                TAVertice3d v = r.ArcVertex(previous);
+                EXPECT_EQ(v.Kind, p.Kind) << block;
+                EXPECT_NEAR(v.Center.X, p.Center.X, 1e-3) << post << block;
+                EXPECT_NEAR(v.Center.Y, p.Center.Y, 1e-3) << post << block;
+            }
+            previous = {r.X, r.Y, r.Z};
+        }
+    }
+}
