@@ -111,6 +111,7 @@ public:
     const TAVertice3d& LastPosition() const { return last_; }
     void SetLastPosition(const TAVertice3d& p) { last_ = p; }
     int CurrentTool() const { return currentTool_; }
+    double SystemTolerance() const { return systemTol_; }
 
     // The token words in list order, and the post editor's help lines.
     static const std::vector<std::string>& Tokens();
