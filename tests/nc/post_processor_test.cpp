@@ -108,3 +108,21 @@ TEST(PostProcessor, ListsPostsOnceByName) {
     EXPECT_TRUE(TPostProcessor::CaptionFile(dir.path(), "b").has_value());
     EXPECT_FALSE(TPostProcessor::CaptionFile(dir.path(), "A").has_value());
 }
+
+TEST(PostProcessor, ShippedPostsLoadAsIntended) {
+    const std::filesystem::path data = VORNIK_SOURCE_DIR "/resources";
+    auto names = TPostProcessor::ListPosts(data);
+    EXPECT_EQ(names, (std::vector<std::string>{"GRBL_Laser_inch", "GRBL_Laser_mm", "Mach2-3_inch", "Mach2-3_mm"}));
+    for (const auto& name : names) {
+        TPostProcessor p;
+        p.Load(data, name, name.find("inch") == std::string::npos, 0.0001);
+        EXPECT_GE(p.PstVersion, 3) << name;
+        EXPECT_FALSE(p.Comments.empty()) << name;
+        EXPECT_FALSE(p.Section(TPostSection::Start_of_file).empty()) << name;
+        EXPECT_FALSE(p.Section(TPostSection::End_of_file).empty()) << name;
+        if (name.rfind("GRBL", 0) == 0) {
+            EXPECT_EQ(p.Dialect, TPostDialect::LASER) << name;
+            EXPECT_TRUE(p.OmitZ) << name;
+        }
+    }
+}
