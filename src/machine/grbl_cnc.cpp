@@ -177,7 +177,8 @@ bool TGRBLCnc::Idle() const {
 // --- sending -----------------------------------------------------------------
 
 void TGRBLCnc::SendLines(std::string_view text, int streamLine) {
-    if (!connected_ || !transport_.Write(text)) return;
+    // The transport may report the port lost from inside Write.
+    if (!connected_ || !transport_.Write(text) || !connected_) return;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n') continue;
@@ -422,6 +423,7 @@ void TGRBLCnc::PumpStream() {
         // LF alone: GRBL ends a line at CR and again at LF, so CR LF would
         // draw a second answer and let the stream run ahead of the controller.
         SendLines(line + "\n", fileLine_);
+        if (!streaming_) return;  // the port was lost while writing
         ++sentCount_;
         AddOutput(line);
         if (display_) display_->LineCounterChanged(LineCounterText());

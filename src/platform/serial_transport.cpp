@@ -68,7 +68,13 @@ bool TSerialTransport::IsOpen() const {
 
 bool TSerialTransport::Write(std::string_view bytes) {
     if (!port_.isOpen()) return false;
-    return port_.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+    const bool queued =
+        port_.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+    // Hand the bytes to the device now rather than on the next turn of the
+    // event loop: the controller is waiting for this line.
+    // A failure found here closes the port and reports it at once.
+    port_.flush();
+    return queued && port_.isOpen();
 }
 
 void TSerialTransport::OnReadyRead() {

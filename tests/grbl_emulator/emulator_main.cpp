@@ -1,6 +1,7 @@
 // grbl-emulator [--baud N] [--line-delay-us N]
 // Prints the pseudo-terminal path to open on one line, then plays the
 // controller until SIGINT or SIGTERM.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -36,5 +37,20 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     int signal = 0;
     sigwait(&signals, &signal);
+    emulator.Disconnect();
+    // How fast the sender reacted to each answer, for the benchmark.
+    auto turnarounds = emulator.Turnarounds();
+    if (!turnarounds.empty()) {
+        std::sort(turnarounds.begin(), turnarounds.end());
+        const auto us = [&](double q) {
+            return std::chrono::duration<double, std::micro>(
+                       turnarounds[static_cast<std::size_t>(q * (turnarounds.size() - 1))])
+                .count();
+        };
+        std::fprintf(stderr,
+                     "sender turnaround after an answer: median %s us, 90%% %s us, 99%% %s us (%zu lines)\n",
+                     vornik::FormatFixed(us(0.5), 0).c_str(), vornik::FormatFixed(us(0.9), 0).c_str(),
+                     vornik::FormatFixed(us(0.99), 0).c_str(), turnarounds.size());
+    }
     return 0;
 }

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +115,11 @@ int GrblEmulator::Resets() const {
     return resets_;
 }
 
+std::vector<std::chrono::nanoseconds> GrblEmulator::Turnarounds() const {
+    std::lock_guard lock(mutex_);
+    return turnarounds_;
+}
+
 bool GrblEmulator::Held() const {
     std::lock_guard lock(mutex_);
     return held_;
@@ -125,6 +132,8 @@ std::chrono::nanoseconds GrblEmulator::WireTime(std::size_t bytes) const {
 }
 
 void GrblEmulator::Run() {
+    // Sleeps end on time rather than up to 50 us late (Linux's default slack).
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     char buffer[256];
     for (;;) {
         {
@@ -138,10 +147,18 @@ void GrblEmulator::Run() {
         if (n <= 0) continue;
         const Clock::time_point now = Clock::now();
         std::lock_guard lock(mutex_);
+        if (answered_ && std::string_view(buffer, static_cast<std::size_t>(n)).find_first_not_of("?!~\x18") !=
+                             std::string_view::npos) {
+            turnarounds_.push_back(now - answeredAt_);
+            answered_ = false;
+        }
         for (ssize_t i = 0; i < n; ++i) {
-            // The byte is in only when the wire has carried it.
+            // The byte is in only when the wire has carried it. Only bytes
+            // that make the controller act need the wait: one sleep a line
+            // keeps the timer's overshoot out of the figures.
             inFree_ = std::max(now, inFree_) + WireTime(1);
-            if (options_.baud > 0) std::this_thread::sleep_until(inFree_);
+            if (options_.baud > 0 && buffer[i] != '\0' && std::strchr("\r\n?!~\x18", buffer[i]))
+                std::this_thread::sleep_until(inFree_);
             HandleByte(buffer[i]);
         }
         if (disconnectAfter_ > 0 && static_cast<int>(lines_.size()) >= disconnectAfter_) {
@@ -188,8 +205,12 @@ void GrblEmulator::ProcessQueue() {
         const std::string line = queue_.front();
         queue_.pop_front();
         if (!line.empty()) lines_.push_back(line);
-        if (options_.lineDelay.count() > 0) std::this_thread::sleep_for(options_.lineDelay);
-        Reply(Answer(line));
+        // Lines are parsed one after the other, each taking lineDelay, from
+        // when its line end arrived or the one before was done.
+        busyUntil_ = std::max(busyUntil_, std::max(inFree_, Clock::now())) + options_.lineDelay;
+        Reply(Answer(line), busyUntil_);
+        answered_ = true;
+        answeredAt_ = Clock::now();
     }
 }
 
@@ -242,10 +263,10 @@ std::string GrblEmulator::StatusReport() const {
     return report + "|FS:0,0>\r\n";
 }
 
-void GrblEmulator::Reply(const std::string& text) {
-    const Clock::time_point now = Clock::now();
-    outFree_ = std::max(now, outFree_) + WireTime(text.size());
-    if (options_.baud > 0) std::this_thread::sleep_until(outFree_);
+void GrblEmulator::Reply(const std::string& text, Clock::time_point readyAt) {
+    // The reader sees the reply once its last byte is through the wire.
+    outFree_ = std::max({readyAt, outFree_, Clock::now()}) + WireTime(text.size());
+    std::this_thread::sleep_until(outFree_);
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(master_, text.data() + done, text.size() - done);

@@ -57,6 +57,10 @@ public:
     int StatusReports() const;
     int Resets() const;
     bool Held() const;
+    // For each "ok" or "error" answer that was followed by another line: the
+    // time from writing the answer to reading the first byte of that line,
+    // i.e. how long the sender took to react (plus the terminal's latency).
+    std::vector<std::chrono::nanoseconds> Turnarounds() const;
 
 private:
     void Run();
@@ -64,7 +68,7 @@ private:
     void ProcessQueue();
     std::string Answer(const std::string& line);
     std::string StatusReport() const;
-    void Reply(const std::string& text);
+    void Reply(const std::string& text, std::chrono::steady_clock::time_point readyAt = {});
     std::chrono::nanoseconds WireTime(std::size_t bytes) const;
 
     GrblEmulatorOptions options_;
@@ -83,13 +87,17 @@ private:
     int statusReports_ = 0;
     int resets_ = 0;
     int disconnectAfter_ = 0;
+    bool answered_ = false;  // an answer was written and no line has started since
+    std::chrono::steady_clock::time_point answeredAt_{};
+    std::vector<std::chrono::nanoseconds> turnarounds_;
     bool held_ = false;
     bool stalled_ = false;
     bool checkMode_ = false;
     bool machinePositions_ = false;
     bool relative_ = false;
     double position_[3] = {0, 0, 0};
-    std::chrono::steady_clock::time_point inFree_{}, outFree_{};
+    // When the wire in each direction is free again, and when the parser is.
+    std::chrono::steady_clock::time_point inFree_{}, outFree_{}, busyUntil_{};
 };
 
 }  // namespace vornik::test
