@@ -57,6 +57,8 @@ void TGraphicObject::Assign(const TGraphicObject& source) {
 std::unique_ptr<TGraphicObject> TGraphicObject::Clone() const {
     std::unique_ptr<TGraphicObject> copy = Class().Create(ID);
     copy->Assign(*this);
+    // Assignment copies the box; a kept profile is rebuilt here.
+    copy->UpdateExtension();
     return copy;
 }
 

@@ -116,7 +116,8 @@ public:
     // copy what they add. Assigning an object to itself does nothing.
     virtual void Assign(const TGraphicObject& source);
 
-    // A new object of the same class with the same ID, assigned from this one.
+    // A new object of the same class with the same ID, assigned from this
+    // one, its extension updated.
     std::unique_ptr<TGraphicObject> Clone() const;
 
     // Refuses to be freed while something still depends on the object; the
