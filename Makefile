@@ -9,7 +9,7 @@ RELEASE_DIR := build/release
 TEST_DIR := build/test
 CORE_DIR := build/core
 
-.PHONY: run test deps build build-test test-core fuzz clean
+.PHONY: run test deps build build-test test-core test-corpus fuzz clean
 
 deps:
 	scripts/install-deps
@@ -34,6 +34,11 @@ test-core: deps
 	cmake -S . -B $(CORE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORNIK_SANITIZE=ON -DVORNIK_WERROR=ON -DVORNIK_WITH_QT=OFF $(CMAKE_FLAGS)
 	cmake --build $(CORE_DIR) -j $(JOBS)
 	scripts/run-tests $(CORE_DIR) $(JOBS)
+
+# Imports every DXF file of the librecad-data package (the normal suite
+# takes a sample of them).
+test-corpus: build-test
+	$(TEST_DIR)/bin/exchange_corpus
 
 # Runs every fuzz target for FUZZ_SECONDS each (libFuzzer, clang), starting
 # from the test fixtures; findings land in build/fuzz/findings/.

@@ -1,0 +1,594 @@
+#include "exchange/dxf_import.h"
+
+#include <cmath>
+#include <functional>
+#include <set>
+
+#include "config/reporting.h"
+#include "exchange/dxf_colors.h"
+#include "model/primitives.h"
+
+namespace vornik {
+
+namespace {
+
+// Block flags: anonymous blocks and external references are not imported.
+constexpr int kBlockAnonymous = 1;
+constexpr int kBlockExternal = 4;
+// POLYLINE flags.
+constexpr int kPolyClosed = 1;
+constexpr int kPolyCurveFit = 2;
+constexpr int kPolySplineFit = 4;
+// VERTEX flags: made by curve or spline fitting; a face record of a mesh.
+constexpr int kVertexFitted = 8;
+constexpr int kVertexFace = 128;
+// Nested blocks deeper than this are not linked: drawing them would cost
+// exponential time in the depth, and real drawings stay far below it.
+constexpr int kMaxBlockDepth = 32;
+
+bool IsZeroBulge(double b) {
+    return IsEqual(b, 0);
+}
+
+TPoint2D Pt(const TDXFGroupTable& t, int xCode) {
+    return {t.Real(xCode), t.Real(xCode + 10)};
+}
+
+std::unique_ptr<TObject2D> Polyline(const std::vector<TPoint2D>& points) {
+    if (points.empty()) return nullptr;
+    return std::make_unique<TPolyline2D>(0, std::span<const TPoint2D>(points));
+}
+
+// Applies the model transformation to the points where the class can, so
+// imported primitives carry plain coordinates; others keep it as their model
+// transformation.
+std::unique_ptr<TObject2D> Bake(std::unique_ptr<TObject2D> object, const TMatrix4& m) {
+    object->TransformBy(m);
+    if (auto* prim = dynamic_cast<TPrimitive2D*>(object.get())) {
+        if (auto copy = prim->MakeTransformAppliedCopy()) {
+            copy->Layer = object->Layer;
+            return copy;
+        }
+    }
+    object->ApplyTransform();
+    object->UpdateExtension();
+    return object;
+}
+
+}  // namespace
+
+TPoint2D BulgeCentre(const TPoint2D& p1, const TPoint2D& p2, double bulge) {
+    double x = (1 / bulge - bulge) / 2;
+    return {((p1.X + p2.X) - x * (p2.Y - p1.Y)) / 2, ((p1.Y + p2.Y) - x * (p1.X - p2.X)) / 2};
+}
+
+void AppendBulgeArc(std::vector<TPoint2D>& points, const TPoint2D& p1, const TPoint2D& p2, double bulge) {
+    TPoint2D c = BulgeCentre(p1, p2, bulge);
+    double r = PointDistance2D(c, p1);
+    double start = VectorAngle(c, p1);
+    // The included angle of a bulge is four times its arc tangent, signed
+    // like the bulge (positive counter-clockwise).
+    double sweep = 4 * std::atan(bulge);
+    constexpr int kSteps = 51;
+    for (int k = 1; k < kSteps; ++k) points.push_back(PolarPoint(c, r, start + sweep * k / kSteps));
+    points.push_back(p2);
+}
+
+TDXF2DImport::TDXF2DImport(const std::filesystem::path& fileName, IMessageSink* sink)
+    : reader_(fileName, sink), sink_(sink) {}
+
+TDXF2DImport::TDXF2DImport(std::string bytes, std::string fileName, IMessageSink* sink)
+    : reader_(std::move(bytes), std::move(fileName), sink), sink_(sink) {}
+
+TDXF2DImport::~TDXF2DImport() = default;
+
+void TDXF2DImport::Reset() {
+    reader_.Rewind();
+    Version = kDXFDefaultVersion;
+    ExtentsRead = false;
+    Extents = {{-1000, -1000}, {1000, 1000}};
+    ClockwiseAngles = false;
+    Counters = {};
+    LayerNames.clear();
+    blocks_.clear();
+    blockOrder_.clear();
+    currentLayer_ = 0;
+    warnedBlocks_ = false;
+    Problems = false;
+    ProblemText.clear();
+}
+
+void TDXF2DImport::Warn(const char* text) {
+    Problems = true;
+    if (ShowWarnings && sink_) sink_->Message(MessageKind::Warning, "", text);
+}
+
+void TDXF2DImport::SetLayer(std::string_view name) {
+    if (LayerNames.empty()) return;
+    auto it = LayerNames.find(DXFTextToUtf8(name, Version));
+    if (it == LayerNames.end()) return;
+    currentLayer_ = static_cast<std::uint8_t>(it->second);
+    if (currentDrawing_) currentDrawing_->SetCurrentLayer(it->second);
+}
+
+void TDXF2DImport::ImportDrawing(IDXFImportDrawing& drawing) {
+    if (Failed()) return;
+    Reset();
+    currentDrawing_ = &drawing;
+    drawing.BeginUpdate();
+    try {
+        while (reader_.CurrentSection != kDXFNoSection || !(reader_.AtEnd() || reader_.AtEntity("EOF"))) {
+            switch (reader_.CurrentSection) {
+                case kDXFHeader:
+                    ReadHeader();
+                    break;
+                case kDXFTables:
+                    ReadTables(drawing);
+                    break;
+                case kDXFBlocks:
+                    ReadBlocks(drawing);
+                    break;
+                case kDXFEntities:
+                    ReadEntities(drawing);
+                    break;
+                default:
+                    break;
+            }
+            if (reader_.AtEnd()) break;
+            reader_.NextSection();
+        }
+    } catch (const EKernixException& e) {
+        Problems = true;
+        if (ProblemText.empty()) ProblemText = e.what();
+    }
+    LinkInserts();
+    drawing.EndUpdate();
+    currentDrawing_ = nullptr;
+}
+
+std::unique_ptr<TContainer2D> TDXF2DImport::ImportToContainer() {
+    if (Failed()) return nullptr;
+    Reset();
+    try {
+        while (reader_.CurrentSection != kDXFNoSection || !(reader_.AtEnd() || reader_.AtEntity("EOF"))) {
+            if (reader_.CurrentSection == kDXFHeader) ReadHeader();
+            if (reader_.CurrentSection == kDXFEntities) break;
+            if (reader_.AtEnd()) break;
+            reader_.NextSection();
+        }
+        auto container = std::make_unique<TContainer2D>(0);
+        if (reader_.CurrentSection != kDXFEntities) return container;
+        TMatrix4 m;
+        m.Scale(UniformScale, UniformScale, 1).Translate(OffsetX, OffsetY, 0);
+        std::int32_t id = 0;
+        while (!reader_.AtEnd() && !reader_.AtEntity("ENDSEC")) {
+            if (reader_.CurrentCode != 0) {
+                reader_.NextGroup();
+                continue;
+            }
+            bool insert = reader_.AtEntity("INSERT");
+            auto object = ReadEntity(true);
+            if (!object || insert) {
+                if (!object && !insert) Problems = true;
+                continue;
+            }
+            object = Bake(std::move(object), m);
+            object->ID = id++;
+            container->Objects.Add(std::move(object));
+        }
+        container->UpdateExtension();
+        return container;
+    } catch (const EKernixException& e) {
+        Problems = true;
+        if (ProblemText.empty()) ProblemText = e.what();
+        return nullptr;
+    }
+}
+
+void TDXF2DImport::ReadHeader() {
+    TDXFHeader h = ReadDXFHeader(reader_);
+    Version = h.Version;
+    ClockwiseAngles = h.ClockwiseAngles;
+    Extents = h.Extents;
+    ExtentsRead = h.ExtentsRead;
+}
+
+void TDXF2DImport::ReadTables(IDXFImportDrawing& drawing) {
+    std::vector<TDXFLayerEntry> layers = ReadDXFLayers(reader_, Version);
+    // Drawing layers are numbered 0-255: later entries have no layer to go to.
+    int n = std::min<int>(static_cast<int>(layers.size()), 256);
+    for (int i = 0; i < n; ++i) {
+        if (ApplyLayerColours) drawing.SetDXFLayer(i, layers[i].Name, DXFColorToRGB(layers[i].Color));
+        LayerNames.emplace(layers[i].Name, i);
+    }
+}
+
+void TDXF2DImport::ReadBlocks(IDXFImportDrawing& drawing) {
+    TDXFGroupTable head;
+    while (!reader_.AtEnd() && !reader_.AtEntity("ENDSEC")) {
+        if (!reader_.AtEntity("BLOCK")) {
+            reader_.NextGroup();
+            continue;
+        }
+        reader_.ReadEntityGroups(0, head);
+        int flags = head.Integer(70);
+        bool skip = (flags & (kBlockAnonymous | kBlockExternal)) != 0;
+        std::vector<TGraphicObject*> objects;
+        std::vector<std::unique_ptr<TObject2D>> owned;
+        while (!reader_.AtEnd() && !reader_.AtEntity("ENDBLK") && !reader_.AtEntity("ENDSEC")) {
+            if (reader_.CurrentCode != 0 || skip) {
+                reader_.NextGroup();
+                continue;
+            }
+            if (auto object = ReadEntity(true))
+                owned.push_back(std::move(object));
+            else
+                Problems = true;
+        }
+        if (reader_.AtEntity("ENDBLK")) reader_.ReadEntityGroups(0, table_);
+        if (skip || owned.empty()) continue;
+        std::string name = DXFTextToUtf8(head.String(2), Version);
+        if (name.empty()) name = "BLOCK" + std::to_string(drawing.SourceBlockCount());
+        for (auto& o : owned) objects.push_back(o.release());
+        auto block = std::make_unique<TSourceBlock2D>(0, name, objects);
+        TMatrix4 m;
+        m.Translation(-head.Real(10), -head.Real(20), 0);
+        block->TransformBy(m);
+        block->ApplyTransform();
+        block->UpdateExtension();
+        SetLayer(head.String(8));
+        block->Layer = currentLayer_;
+        TSourceBlock2D* raw = block.get();
+        drawing.AddSourceBlock(std::move(block));
+        blocks_.emplace(name, raw);
+        blockOrder_.push_back(raw);
+    }
+    // Blocks normally precede the entities, so references made there see
+    // complete nested blocks.
+    LinkInserts();
+}
+
+void TDXF2DImport::ReadEntities(IDXFImportDrawing& drawing) {
+    bool plain = ScaleX == 1 && ScaleY == 1 && OffsetX == 0 && OffsetY == 0;
+    TMatrix4 m;
+    m.Scale(ScaleX, ScaleY, 1).Translate(OffsetX, OffsetY, 0);
+    while (!reader_.AtEnd() && !reader_.AtEntity("ENDSEC")) {
+        if (reader_.CurrentCode != 0) {
+            reader_.NextGroup();
+            continue;
+        }
+        auto object = ReadEntity(false);
+        if (!object) {
+            Problems = true;
+            continue;
+        }
+        if (!plain) object = Bake(std::move(object), m);
+        if (&object->Class() == &TContainer2D::StaticClass()) {
+            auto* container = static_cast<TContainer2D*>(object.get());
+            // Lines and arcs of a light-weight polyline go in one by one.
+            TMatrix4 cm = container->GetModelTransform();
+            auto it = container->Objects.GetExclusiveIterator();
+            for (TGraphicObject* child = it->First(); child; child = it->First()) {
+                std::unique_ptr<TObject2D> c(dynamic_cast<TObject2D*>(it->RemoveCurrent()));
+                if (!c) continue;
+                if (!cm.IsIdentity()) c = Bake(std::move(c), cm);
+                c->Layer = container->Layer;
+                drawing.AddObject(std::move(c));
+            }
+            continue;
+        }
+        drawing.AddObject(std::move(object));
+    }
+}
+
+void TDXF2DImport::LinkInserts() {
+    // Which blocks each block refers to by name, to refuse links that would
+    // make a block contain itself or nest deeper than kMaxBlockDepth.
+    std::map<TSourceBlock2D*, std::vector<TInsert*>> inserts;
+    for (TSourceBlock2D* b : blockOrder_) {
+        b->Objects.ForEach([&](TGraphicObject& o) {
+            if (auto* ins = dynamic_cast<TInsert*>(&o)) inserts[b].push_back(ins);
+        });
+    }
+    auto target = [&](TInsert* ins) -> TSourceBlock2D* {
+        auto it = blocks_.find(std::string(BlockNameText(ins->SourceName)));
+        if (it != blocks_.end()) return it->second;
+        // Names longer than the stored 13 bytes: the first block whose name starts the same.
+        for (auto& [name, block] : blocks_)
+            if (block->Name == ins->SourceName) return block;
+        return nullptr;
+    };
+    // Depth of each block (1 without nested references), -1 while visiting.
+    std::map<TSourceBlock2D*, int> depth;
+    std::function<int(TSourceBlock2D*)> visit = [&](TSourceBlock2D* b) -> int {
+        auto d = depth.find(b);
+        if (d != depth.end()) return d->second < 0 ? kMaxBlockDepth + 1 : d->second;
+        depth[b] = -1;
+        int deepest = 0;
+        for (TInsert* ins : inserts[b]) {
+            TSourceBlock2D* t = target(ins);
+            if (!t) continue;
+            int td = visit(t);
+            if (td >= kMaxBlockDepth) {
+                Problems = true;  // a cycle or too deep: left unlinked
+                continue;
+            }
+            if (ins->SourceBlock() != t) ins->SetSourceBlock(t);
+            deepest = std::max(deepest, td);
+        }
+        b->UpdateExtension();
+        depth[b] = deepest + 1;
+        return deepest + 1;
+    };
+    for (TSourceBlock2D* b : blockOrder_) visit(b);
+}
+
+std::unique_ptr<TObject2D> TDXF2DImport::ReadEntity(bool blockMode) {
+    std::string_view name = reader_.CurrentValue.Text;
+    if (DXFSameName(name, "LWPOLYLINE")) return Finish(ReadLwPolyline());
+    if (DXFSameName(name, "SPLINE")) return Finish(ReadSpline());
+    if (DXFSameName(name, "POLYLINE")) return Finish(ReadPolyline());
+    reader_.ReadEntityGroups(0, table_);
+    SetLayer(table_.String(8));
+    try {
+        return Finish(EntityFromTable(name, blockMode));
+    } catch (const EDXFNotValid&) {
+        throw;
+    } catch (const EKernixException&) {
+        return nullptr;  // e.g. more points than a primitive holds
+    }
+}
+
+std::unique_ptr<TObject2D> TDXF2DImport::Finish(std::unique_ptr<TObject2D> object) {
+    if (object) object->Layer = currentLayer_;
+    return object;
+}
+
+std::unique_ptr<TObject2D> TDXF2DImport::EntityFromTable(std::string_view name, bool blockMode) {
+    const TDXFGroupTable& t = table_;
+    if (DXFSameName(name, "LINE")) {
+        ++Counters.Lines;
+        return std::make_unique<TLine2D>(0, Pt(t, 10), Pt(t, 11));
+    }
+    if (DXFSameName(name, "ARC")) return MakeArc();
+    if (DXFSameName(name, "CIRCLE")) {
+        ++Counters.Circles;
+        TPoint2D c = Pt(t, 10);
+        return std::make_unique<TCerchio2D>(0, c, TPoint2D(c.X + t.Real(40), c.Y));
+    }
+    if (DXFSameName(name, "POINT")) {
+        ++Counters.Points;
+        return std::make_unique<TPunto2D>(0, Pt(t, 10));
+    }
+    if (DXFSameName(name, "ELLIPSE")) return MakeEllipse();
+    if (DXFSameName(name, "TRACE")) {
+        ++Counters.Polylines;
+        return Polyline({Pt(t, 10), Pt(t, 11), Pt(t, 12), Pt(t, 13)});
+    }
+    if (DXFSameName(name, "SOLID")) {
+        ++Counters.Polylines;
+        std::vector<TPoint2D> p{Pt(t, 10), Pt(t, 11), Pt(t, 12)};
+        if (t.Has(13)) p.push_back(Pt(t, 13));
+        p.push_back(p.front());
+        return Polyline(p);
+    }
+    if (DXFSameName(name, "INSERT")) return MakeInsert(blockMode);
+    if (DXFSameName(name, "TEXT")) return MakeText();
+    return nullptr;
+}
+
+std::unique_ptr<TObject2D> TDXF2DImport::MakeArc() {
+    const TDXFGroupTable& t = table_;
+    ++Counters.Arcs;
+    TPoint2D c = Pt(t, 10);
+    double r = t.Real(40);
+    double a50 = t.Real(50), a51 = t.Real(51);
+    if (IsEqual(t.Real(230), -1)) {
+        // Seen from below: mirrored about the Y axis, the angles with it.
+        c.X = -c.X;
+        auto arc =
+            std::make_unique<TArco2D>(0, c, TPoint2D(c.X + r, c.Y), DegToRad(180 - a51), DegToRad(180 - a50));
+        return arc;
+    }
+    if (ClockwiseAngles) {
+        auto arc = std::make_unique<TArco2D>(0, c, TPoint2D(c.X + r, c.Y), DegToRad(a51), DegToRad(a50));
+        arc->SetDirection(kArcClockwise);
+        return arc;
+    }
+    return std::make_unique<TArco2D>(0, c, TPoint2D(c.X + r, c.Y), DegToRad(a50), DegToRad(a51));
+}
+
+std::unique_ptr<TObject2D> TDXF2DImport::MakeEllipse() {
+    const TDXFGroupTable& t = table_;
+    ++Counters.Ellipses;
+    TPoint2D c = Pt(t, 10), axis = Pt(t, 11);
+    double ratio = t.Real(40);
+    double a, b, theta;
+    if (Version > 13) {
+        a = std::hypot(axis.X, axis.Y);
+        b = a * ratio;
+        theta = std::atan2(axis.Y, axis.X);
+    } else {
+        // Old files give the end point of the major axis.
+        a = PointDistance2D(c, axis);
+        b = ratio;
+        theta = VectorAngle(c, axis);
+    }
+    auto e = std::make_unique<TEllipseOpen2D>(0, TPoint2D(c.X - a, c.Y - b), TPoint2D(c.X + a, c.Y + b),
+                                              t.Real(41), t.Real(42));
+    if (theta == 0) return e;
+    TMatrix4 m;
+    m.Translation(-c.X, -c.Y, 0).Rotate(theta, false).Translate(c.X, c.Y, 0);
+    e->TransformBy(m);
+    TPolylineConversion p = ToPolyline(*e);
+    if (!p.Made) return nullptr;
+    return std::move(p.Made);
+}
+
+std::unique_ptr<TObject2D> TDXF2DImport::MakeInsert(bool blockMode) {
+    const TDXFGroupTable& t = table_;
+    std::string name = DXFTextToUtf8(t.String(2), Version);
+    TMatrix4 m;
+    m.Scale(t.Has(41) ? t.Real(41) : 1, t.Has(42) ? t.Real(42) : 1, 1)
+        .Rotate(t.Real(50), true)
+        .Translate(t.Real(10), t.Real(20), 0);
+    std::unique_ptr<TBlock2D> block;
+    if (blockMode) {
+        block = std::make_unique<TInsert>(0, name);
+    } else {
+        auto it = blocks_.find(name);
+        if (it == blocks_.end()) {
+            if (!warnedBlocks_) Warn(kDXFBlocksMissing);
+            warnedBlocks_ = true;  // one message for the whole file
+            Problems = true;
+            return nullptr;
+        }
+        block = std::make_unique<TBlock2D>(0, it->second);
+    }
+    ++Counters.Blocks;
+    block->TransformBy(m);
+    block->ApplyTransform();
+    block->UpdateExtension();
+    return block;
+}
+
+std::unique_ptr<TObject2D> TDXF2DImport::MakeText() {
+    // Vector text needs the stroke fonts of the model, which are not here yet.
+    return nullptr;
+}
+
+std::unique_ptr<TObject2D> TDXF2DImport::ReadPolyline() {
+    TDXFGroupTable head;
+    reader_.ReadEntityGroups(0, head);
+    SetLayer(head.String(8));
+    int flags = head.Integer(70);
+    bool fitted = (flags & (kPolyCurveFit | kPolySplineFit)) != 0;
+    struct Vertex {
+        TPoint2D P;
+        double Bulge;
+    };
+    std::vector<Vertex> vertices;
+    TDXFGroupTable v;
+    while (reader_.AtEntity("VERTEX")) {
+        reader_.ReadEntityGroups(0, v);
+        int vflags = v.Integer(70);
+        if (vflags & kVertexFace) continue;
+        if (fitted && !(vflags & kVertexFitted)) continue;
+        vertices.push_back({Pt(v, 10), fitted ? 0.0 : v.Real(42)});
+    }
+    if (!reader_.AtEntity("SEQEND")) {
+        Problems = true;
+        throw EDXFNotValid(kInvalidDXFFile);
+    }
+    reader_.ReadEntityGroups(0, v);
+    ++Counters.Polylines;
+    if (fitted && vertices.empty()) {
+        Warn(kDXFFitWithoutVertices);
+        return nullptr;
+    }
+    std::vector<TPoint2D> points;
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        if (i == 0 || IsZeroBulge(vertices[i - 1].Bulge))
+            points.push_back(vertices[i].P);
+        else
+            AppendBulgeArc(points, vertices[i - 1].P, vertices[i].P, vertices[i - 1].Bulge);
+    }
+    if ((flags & kPolyClosed) && !vertices.empty()) {
+        if (IsZeroBulge(vertices.back().Bulge))
+            points.push_back(vertices.front().P);
+        else
+            AppendBulgeArc(points, vertices.back().P, vertices.front().P, vertices.back().Bulge);
+    }
+    try {
+        return Polyline(points);
+    } catch (const EKernixException&) {
+        return nullptr;  // more points than a primitive holds
+    }
+}
+
+std::unique_ptr<TObject2D> TDXF2DImport::ReadLwPolyline() {
+    struct Vertex {
+        TPoint2D P;
+        double Bulge = 0;
+    };
+    std::vector<Vertex> vertices;
+    bool closed = false;
+    while (reader_.NextGroup() && reader_.CurrentCode != 0) {
+        const TDXFValue& val = reader_.CurrentValue;
+        switch (reader_.CurrentCode) {
+            case 8:
+                SetLayer(val.Text);
+                break;
+            case 70:
+                closed = (val.AsInteger() & kPolyClosed) != 0;
+                break;
+            case 10:
+                vertices.push_back({{val.Real, 0}});
+                break;
+            case 20:
+                if (!vertices.empty()) vertices.back().P.Y = val.Real;
+                break;
+            case 42:
+                if (!vertices.empty()) vertices.back().Bulge = val.Real;
+                break;
+            default:
+                break;
+        }
+    }
+    ++Counters.Polylines;
+    if (vertices.empty()) return nullptr;
+    std::size_t n = vertices.size();
+    std::size_t segments = closed ? n : n - 1;
+    if (PolyInLA) {
+        auto container = std::make_unique<TContainer2D>(0);
+        std::int32_t id = 0;
+        for (std::size_t i = 0; i < segments; ++i) {
+            const Vertex& a = vertices[i];
+            const Vertex& b = vertices[(i + 1) % n];
+            if (IsSamePoint2D(a.P, b.P)) continue;
+            std::unique_ptr<TObject2D> seg;
+            if (IsZeroBulge(a.Bulge)) {
+                seg = std::make_unique<TLine2D>(id, a.P, b.P);
+            } else {
+                TPoint2D c = BulgeCentre(a.P, b.P, a.Bulge);
+                // A clockwise arc is the counter-clockwise one from its end to its start.
+                double sa = VectorAngle(c, a.P), sb = VectorAngle(c, b.P);
+                double r = PointDistance2D(c, a.P);
+                seg = a.Bulge > 0 ? std::make_unique<TArco2D>(id, c, TPoint2D(c.X + r, c.Y), sa, sb)
+                                  : std::make_unique<TArco2D>(id, c, TPoint2D(c.X + r, c.Y), sb, sa);
+            }
+            seg->Layer = currentLayer_;
+            container->Objects.Add(std::move(seg));
+            ++id;
+        }
+        if (container->Objects.Count() == 0) return nullptr;
+        container->UpdateExtension();
+        return container;
+    }
+    std::vector<TPoint2D> points{vertices[0].P};
+    for (std::size_t i = 0; i < segments; ++i) {
+        const Vertex& a = vertices[i];
+        const Vertex& b = vertices[(i + 1) % n];
+        if (IsZeroBulge(a.Bulge))
+            points.push_back(b.P);
+        else
+            AppendBulgeArc(points, a.P, b.P, a.Bulge);
+    }
+    try {
+        return Polyline(points);
+    } catch (const EKernixException&) {
+        return nullptr;  // more points than a primitive holds
+    }
+}
+
+std::unique_ptr<TObject2D> TDXF2DImport::ReadSpline() {
+    // Splines become primitives once the model has them; until then the
+    // groups are only passed over.
+    while (reader_.NextGroup() && reader_.CurrentCode != 0) {
+        if (reader_.CurrentCode == 8) SetLayer(reader_.CurrentValue.Text);
+    }
+    ++Counters.Splines;
+    return nullptr;
+}
+
+}  // namespace vornik

@@ -1,0 +1,477 @@
+#include "exchange/dxf_import.h"
+
+#include <gtest/gtest.h>
+
+#include "dxf_test_util.h"
+#include "exchange/dxf_colors.h"
+#include "fake_drawing.h"
+#include "geometry_asserts.h"
+#include "model/primitives.h"
+
+namespace vornik {
+namespace {
+
+using test::DxfFile;
+using test::DxfGroups;
+using test::FakeImportDrawing;
+using test::Section;
+
+constexpr double kTol = 1e-9;
+
+DxfGroups Layers() {
+    return Section("TABLES", {{0, "TABLE"},
+                              {2, "LAYER"},
+                              {0, "LAYER"},
+                              {2, "0"},
+                              {62, "7"},
+                              {0, "LAYER"},
+                              {2, "Cut"},
+                              {62, "-3"},
+                              {0, "ENDTAB"}});
+}
+
+struct Imported {
+    FakeImportDrawing drawing;
+    std::unique_ptr<TDXF2DImport> importer;
+};
+
+std::unique_ptr<Imported> Import(const std::string& text, bool polyInLA = false) {
+    auto r = std::make_unique<Imported>();
+    r->importer = std::make_unique<TDXF2DImport>(text, "t.dxf");
+    r->importer->PolyInLA = polyInLA;
+    r->importer->ImportDrawing(r->drawing);
+    return r;
+}
+
+std::vector<TPoint2D> Points(const TPrimitive2D* p) {
+    std::vector<TPoint2D> v;
+    if (!p) return v;
+    for (int i = 0; i < p->ControlPoints.Count(); ++i) v.push_back(p->ControlPoints.Get(i));
+    return v;
+}
+
+TEST(DxfImportTest, BasicEntitiesOnTheirLayers) {
+    auto r = Import(DxfFile({Layers(), Section("ENTITIES", {{0, "LINE"},
+                                                            {8, "Cut"},
+                                                            {10, "1"},
+                                                            {20, "2"},
+                                                            {11, "3"},
+                                                            {21, "4"},
+                                                            {0, "CIRCLE"},
+                                                            {8, "0"},
+                                                            {10, "5"},
+                                                            {20, "6"},
+                                                            {40, "2"},
+                                                            {0, "POINT"},
+                                                            {8, "Nowhere"},
+                                                            {10, "7"},
+                                                            {20, "8"}})}));
+    auto& d = r->drawing;
+    EXPECT_FALSE(r->importer->Problems);
+    EXPECT_EQ(d.updates, 0);
+    ASSERT_EQ(d.objects.size(), 3u);
+    EXPECT_EQ(d.layers[1].Name, "Cut");
+    EXPECT_EQ(d.layers[1].Color, DXFRGB(0, 255, 0));  // colour -3: a layer that is off, green
+    auto* line = d.At<TLine2D>(0);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Layer, 1);
+    EXPECT_EQ(Points(line), (std::vector<TPoint2D>{{1, 2}, {3, 4}}));
+    auto* circle = d.At<TCerchio2D>(1);
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->Layer, 0);
+    EXPECT_EQ(Points(circle), (std::vector<TPoint2D>{{5, 6}, {7, 6}}));
+    auto* point = d.At<TPunto2D>(2);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->Layer, 0);  // an unknown layer leaves the current one
+    EXPECT_EQ(r->importer->Counters.Lines, 1);
+    EXPECT_EQ(r->importer->Counters.Circles, 1);
+    EXPECT_EQ(r->importer->Counters.Points, 1);
+}
+
+TEST(DxfImportTest, DecimalCommaReadsLikePoints) {
+    auto withPoint = Import(
+        DxfFile({Section("ENTITIES", {{0, "LINE"}, {10, "12.5"}, {20, "-0.25"}, {11, "1e1"}, {21, "3"}})}));
+    auto withComma = Import(
+        DxfFile({Section("ENTITIES", {{0, "LINE"}, {10, "12,5"}, {20, "-0,25"}, {11, "1e1"}, {21, "3"}})}));
+    auto* a = withPoint->drawing.At<TLine2D>(0);
+    auto* b = withComma->drawing.At<TLine2D>(0);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(Points(a), Points(b));
+    EXPECT_EQ(Points(b)[0], Point2D(12.5, -0.25));
+}
+
+TEST(DxfImportTest, UnreadableNumberReadsAsZeroAndGoesOn) {
+    auto r = Import(DxfFile({Section(
+        "ENTITIES",
+        {{0, "LINE"}, {10, "abc"}, {20, "2"}, {11, "3"}, {21, "4"}, {0, "POINT"}, {10, "1"}, {20, "1"}})}));
+    ASSERT_EQ(r->drawing.objects.size(), 2u);
+    EXPECT_EQ(Points(r->drawing.At<TLine2D>(0))[0], Point2D(0, 2));
+}
+
+struct ArcCase {
+    std::string name;
+    std::string angdir;
+    std::string extrusionZ;
+    double cx;
+    double start, end;  // degrees, counter-clockwise, where the arc begins and ends
+    std::uint8_t direction;
+};
+
+class DxfArcTest : public testing::TestWithParam<ArcCase> {};
+
+TEST_P(DxfArcTest, AnglesAndDirection) {
+    const ArcCase& c = GetParam();
+    DxfGroups arc{{0, "ARC"}, {10, "10"}, {20, "0"}, {40, "2"}, {50, "30"}, {51, "120"}};
+    if (!c.extrusionZ.empty()) arc.push_back({230, c.extrusionZ});
+    auto r = Import(DxfFile({Section("HEADER", {{9, "$ANGDIR"}, {70, c.angdir}}), Section("ENTITIES", arc)}));
+    auto* a = r->drawing.At<TArco2D>(0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Direction(), c.direction);
+    TPoint2D centre(c.cx, 0);
+    EXPECT_PT_NEAR(a->PointAt(0), PolarPoint(centre, 2, DegToRad(c.start)), kTol);
+    EXPECT_PT_NEAR(a->PointAt(1), PolarPoint(centre, 2, DegToRad(c.end)), kTol);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DxfArcTest,
+    testing::Values(ArcCase{"CounterClockwise", "0", "", 10, 30, 120, kArcCounterClockwise},
+                    ArcCase{"AngDirClockwiseExchanges", "1", "", 10, -120, -30, kArcClockwise},
+                    ArcCase{"ExtrusionDownMirrors", "0", "-1", -10, 60, 150, kArcCounterClockwise},
+                    ArcCase{"ExtrusionDownIgnoresAngDir", "1", "-1.0", -10, 60, 150, kArcCounterClockwise}),
+    [](const testing::TestParamInfo<ArcCase>& p) { return p.param.name; });
+
+// ---- polylines ----
+
+// A closed 10 x 10 square whose last vertex carries the bulge 1: the closing
+// edge from (0, 10) back to (0, 0) is a half circle bulging to the left.
+DxfGroups LwSquareWithClosingBulge() {
+    return {{0, "LWPOLYLINE"}, {90, "4"},  {70, "1"},  {10, "0"}, {20, "0"},  {10, "10"},
+            {20, "0"},         {10, "10"}, {20, "10"}, {10, "0"}, {20, "10"}, {42, "1"}};
+}
+
+TEST(DxfPolylineTest, ClosingBulgeAsPoints) {
+    auto r = Import(DxfFile({Section("ENTITIES", LwSquareWithClosingBulge())}));
+    auto* p = r->drawing.At<TPolyline2D>(0);
+    ASSERT_NE(p, nullptr);
+    std::vector<TPoint2D> pts = Points(p);
+    ASSERT_EQ(pts.size(), 4u + 51u);
+    EXPECT_EQ(pts.front(), Point2D(0, 0));
+    EXPECT_EQ(pts.back(), Point2D(0, 0));
+    // Halfway round the closing arc: left of the square, at the height of its centre.
+    EXPECT_PT_NEAR(pts[3 + 26], Point2D(-5 * std::sin(kPi * 26 / 51), 5 + 5 * std::cos(kPi * 26 / 51)), 1e-9);
+    for (std::size_t i = 4; i + 1 < pts.size(); ++i) EXPECT_NEAR(PointDistance2D(pts[i], {0, 5}), 5, 1e-9);
+}
+
+TEST(DxfPolylineTest, ClosingBulgeAsLinesAndArcs) {
+    auto r = Import(DxfFile({Section("ENTITIES", LwSquareWithClosingBulge())}), true);
+    auto& d = r->drawing;
+    ASSERT_EQ(d.objects.size(), 4u);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(d.At<TLine2D>(i), nullptr);
+    auto* arc = d.At<TArco2D>(3);
+    ASSERT_NE(arc, nullptr);
+    TArcGeometry g = arc->GetArcGeometry();
+    EXPECT_PT_NEAR(g.C, Point2D(0, 5), 1e-9);
+    EXPECT_NEAR(g.R, 5, 1e-9);
+    EXPECT_PT_NEAR(g.S, Point2D(0, 10), 1e-9);  // counter-clockwise from the last vertex
+    EXPECT_PT_NEAR(g.E, Point2D(0, 0), 1e-9);   // to the first
+    std::set<std::int32_t> ids;
+    for (auto& o : d.objects) ids.insert(o->ID);
+    EXPECT_EQ(ids.size(), 4u);
+}
+
+TEST(DxfPolylineTest, NegativeBulgeIsTheClockwiseArc) {
+    auto r = Import(
+        DxfFile({Section("ENTITIES",
+                         {{0, "LWPOLYLINE"}, {10, "0"}, {20, "0"}, {42, "-1"}, {10, "10"}, {20, "0"}})}),
+        true);
+    auto* arc = r->drawing.At<TArco2D>(0);
+    ASSERT_NE(arc, nullptr);
+    TArcGeometry g = arc->GetArcGeometry();
+    EXPECT_PT_NEAR(g.C, Point2D(5, 0), 1e-9);
+    // Clockwise from (0, 0) to (10, 0) passes above the chord.
+    EXPECT_PT_NEAR(arc->PointAt(0.5), Point2D(5, 5), 1e-9);
+}
+
+TEST(DxfPolylineTest, PolylineWithBulgeOnClosingVertex) {
+    auto r = Import(DxfFile({Section("ENTITIES", {{0, "POLYLINE"},
+                                                  {66, "1"},
+                                                  {70, "1"},
+                                                  {0, "VERTEX"},
+                                                  {10, "0"},
+                                                  {20, "0"},
+                                                  {0, "VERTEX"},
+                                                  {10, "10"},
+                                                  {20, "0"},
+                                                  {42, "1"},
+                                                  {0, "SEQEND"}})}));
+    auto* p = r->drawing.At<TPolyline2D>(0);
+    ASSERT_NE(p, nullptr);
+    std::vector<TPoint2D> pts = Points(p);
+    ASSERT_EQ(pts.size(), 3u + 50u);
+    EXPECT_EQ(pts[1], Point2D(10, 0));
+    EXPECT_EQ(pts.back(), Point2D(0, 0));
+    EXPECT_PT_NEAR(pts[1 + 25], Point2D(5 + 5 * std::cos(kPi * 25 / 51), 5 * std::sin(kPi * 25 / 51)), 1e-9);
+    EXPECT_FALSE(r->importer->Problems);
+}
+
+TEST(DxfPolylineTest, FittedPolylineKeepsOnlyFittedVertices) {
+    auto r = Import(DxfFile({Section("ENTITIES", {{0, "POLYLINE"},
+                                                  {70, "4"},
+                                                  {0, "VERTEX"},
+                                                  {10, "0"},
+                                                  {20, "0"},
+                                                  {70, "16"},
+                                                  {0, "VERTEX"},
+                                                  {10, "1"},
+                                                  {20, "1"},
+                                                  {70, "8"},
+                                                  {0, "VERTEX"},
+                                                  {10, "2"},
+                                                  {20, "0"},
+                                                  {70, "8"},
+                                                  {0, "SEQEND"}})}));
+    EXPECT_EQ(Points(r->drawing.At<TPolyline2D>(0)), (std::vector<TPoint2D>{{1, 1}, {2, 0}}));
+}
+
+TEST(DxfPolylineTest, FittedPolylineWithoutFittedVerticesIsAProblem) {
+    auto r = Import(DxfFile({Section("ENTITIES", {{0, "POLYLINE"},
+                                                  {70, "4"},
+                                                  {0, "VERTEX"},
+                                                  {10, "0"},
+                                                  {20, "0"},
+                                                  {70, "16"},
+                                                  {0, "SEQEND"},
+                                                  {0, "POINT"},
+                                                  {10, "1"},
+                                                  {20, "1"}})}));
+    ASSERT_EQ(r->drawing.objects.size(), 1u);
+    EXPECT_NE(r->drawing.At<TPunto2D>(0), nullptr);
+    EXPECT_TRUE(r->importer->Problems);
+}
+
+TEST(DxfPolylineTest, MissingSeqendEndsTheImportKeepingWhatWasAdded) {
+    auto r = Import(DxfFile({Section("ENTITIES", {{0, "LINE"},
+                                                  {10, "0"},
+                                                  {20, "0"},
+                                                  {11, "1"},
+                                                  {21, "1"},
+                                                  {0, "POLYLINE"},
+                                                  {0, "VERTEX"},
+                                                  {10, "0"},
+                                                  {20, "0"},
+                                                  {0, "LINE"},
+                                                  {10, "5"},
+                                                  {20, "5"},
+                                                  {11, "6"},
+                                                  {21, "6"}})}));
+    EXPECT_TRUE(r->importer->Problems);
+    EXPECT_EQ(r->importer->ProblemText, "Invalid DXF file.");
+    ASSERT_EQ(r->drawing.objects.size(), 1u);
+    EXPECT_EQ(r->drawing.updates, 0);
+}
+
+TEST(DxfPolylineTest, SolidAndTrace) {
+    auto r = Import(DxfFile({Section("ENTITIES", {{0, "SOLID"},
+                                                  {10, "0"},
+                                                  {20, "0"},
+                                                  {11, "1"},
+                                                  {21, "0"},
+                                                  {12, "0"},
+                                                  {22, "1"},
+                                                  {0, "TRACE"},
+                                                  {10, "0"},
+                                                  {20, "0"},
+                                                  {11, "1"},
+                                                  {21, "0"},
+                                                  {12, "1"},
+                                                  {22, "1"},
+                                                  {13, "0"},
+                                                  {23, "1"}})}));
+    EXPECT_EQ(Points(r->drawing.At<TPolyline2D>(0)), (std::vector<TPoint2D>{{0, 0}, {1, 0}, {0, 1}, {0, 0}}));
+    EXPECT_EQ(Points(r->drawing.At<TPolyline2D>(1)), (std::vector<TPoint2D>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    EXPECT_EQ(r->importer->Counters.Polylines, 2);
+}
+
+// ---- ellipses ----
+
+TEST(DxfEllipseTest, AxisVectorFromVersion14AndEndPointBefore) {
+    auto ellipse = [](const std::string& ax, const std::string& ay) {
+        return DxfGroups{{0, "ELLIPSE"}, {10, "5"},   {20, "5"}, {11, ax},
+                         {21, ay},       {40, "0.5"}, {41, "0"}, {42, "1"}};
+    };
+    // From version 14 on: (4, 0) is the major axis, the ratio gives the minor one.
+    auto v2000 = Import(DxfFile(
+        {Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}), Section("ENTITIES", ellipse("4", "0"))}));
+    auto* a = v2000->drawing.At<TEllipseOpen2D>(0);
+    ASSERT_NE(a, nullptr);
+    TEllipseParams pa = a->GetEllipseParams();
+    EXPECT_PT_NEAR(pa.C, Point2D(5, 5), kTol);
+    EXPECT_NEAR(pa.RX, 4, kTol);
+    EXPECT_NEAR(pa.RY, 2, kTol);
+    EXPECT_NEAR(a->EndAngle(), 1, kTol);
+    // Without $ACADVER (version 10): (9, 5) is the end of the major axis, 40 the minor radius.
+    auto v10 = Import(DxfFile({Section("ENTITIES", ellipse("9", "5"))}));
+    auto* b = v10->drawing.At<TEllipseOpen2D>(0);
+    ASSERT_NE(b, nullptr);
+    TEllipseParams pb = b->GetEllipseParams();
+    EXPECT_NEAR(pb.RX, 4, kTol);
+    EXPECT_NEAR(pb.RY, 0.5, kTol);
+}
+
+TEST(DxfEllipseTest, RotatedEllipseBecomesAPolyline) {
+    auto r = Import(DxfFile({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
+                             Section("ENTITIES", {{0, "ELLIPSE"},
+                                                  {10, "0"},
+                                                  {20, "0"},
+                                                  {11, "0"},
+                                                  {21, "3"},
+                                                  {40, "0.5"},
+                                                  {41, "0"},
+                                                  {42, "6.283185307179586"}})}));
+    auto* p = r->drawing.At<TPolyline2D>(0);
+    ASSERT_NE(p, nullptr);
+    TRect2D box = p->Box;
+    EXPECT_NEAR(box.SecondEdge.Y, 3, 1e-6);
+    EXPECT_NEAR(box.SecondEdge.X, 1.5, 0.01);
+    EXPECT_EQ(r->importer->Counters.Ellipses, 1);
+}
+
+// ---- blocks ----
+
+DxfGroups SquareBlock(const std::string& name, const std::string& flags = "0") {
+    return {{0, "BLOCK"}, {8, "Cut"}, {2, name}, {70, flags}, {10, "1"}, {20, "1"},
+            {0, "LINE"},  {10, "1"},  {20, "1"}, {11, "3"},   {21, "1"}, {0, "ENDBLK"}};
+}
+
+TEST(DxfBlockTest, InsertRefersToTheBlockWithItsTransform) {
+    DxfGroups blocks = test::Join({SquareBlock("SQ"), SquareBlock("*U1", "1"), SquareBlock("XR", "4")});
+    auto r = Import(DxfFile({Layers(), Section("BLOCKS", blocks),
+                             Section("ENTITIES", {{0, "INSERT"},
+                                                  {2, "SQ"},
+                                                  {10, "10"},
+                                                  {20, "20"},
+                                                  {41, "2"},
+                                                  {42, "3"},
+                                                  {50, "90"},
+                                                  {0, "INSERT"},
+                                                  {2, "*U1"},
+                                                  {10, "0"},
+                                                  {20, "0"}})}));
+    auto& d = r->drawing;
+    ASSERT_EQ(d.blocks.size(), 1u);  // anonymous and external blocks are skipped
+    EXPECT_EQ(d.blocks[0]->NameText(), "SQ");
+    EXPECT_EQ(d.blocks[0]->Layer, 1);
+    // The base point (1, 1) became the origin: the line runs from (0, 0) to (2, 0).
+    EXPECT_PT_NEAR(d.blocks[0]->Box.FirstEdge, Point2D(0, 0), kTol);
+    EXPECT_PT_NEAR(d.blocks[0]->Box.SecondEdge, Point2D(2, 0), kTol);
+    ASSERT_EQ(d.objects.size(), 1u);  // the INSERT of a skipped block yields nothing
+    auto* ref = d.At<TBlock2D>(0);
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(ref->SourceBlock(), d.blocks[0].get());
+    // Scaled by 2 along X, turned a quarter, moved to (10, 20): (2, 0) lands on (10, 24).
+    EXPECT_PT_NEAR(ref->Box.FirstEdge, Point2D(10, 20), kTol);
+    EXPECT_PT_NEAR(ref->Box.SecondEdge, Point2D(10, 24), kTol);
+    EXPECT_TRUE(r->importer->Problems);
+    EXPECT_EQ(r->importer->Counters.Blocks, 1);
+}
+
+TEST(DxfBlockTest, InsertOfAMissingBlockYieldsNothing) {
+    auto r = Import(DxfFile({Section("ENTITIES", {{0, "INSERT"}, {2, "NOPE"}, {10, "0"}, {20, "0"}})}));
+    EXPECT_TRUE(r->drawing.objects.empty());
+    EXPECT_TRUE(r->importer->Problems);
+}
+
+TEST(DxfBlockTest, NestedInsertsLinkAndCyclesAreRefused) {
+    DxfGroups blocks = test::Join({{{0, "BLOCK"},
+                                    {2, "OUTER"},
+                                    {10, "0"},
+                                    {20, "0"},
+                                    {0, "INSERT"},
+                                    {2, "INNER"},
+                                    {10, "5"},
+                                    {20, "0"},
+                                    {0, "ENDBLK"}},
+                                   SquareBlock("INNER"),
+                                   {{0, "BLOCK"},
+                                    {2, "SELF"},
+                                    {10, "0"},
+                                    {20, "0"},
+                                    {0, "INSERT"},
+                                    {2, "SELF"},
+                                    {10, "1"},
+                                    {20, "0"},
+                                    {0, "LINE"},
+                                    {10, "0"},
+                                    {20, "0"},
+                                    {11, "1"},
+                                    {21, "1"},
+                                    {0, "ENDBLK"}}});
+    auto r = Import(DxfFile({Section("BLOCKS", blocks),
+                             Section("ENTITIES", {{0, "INSERT"}, {2, "OUTER"}, {10, "0"}, {20, "0"}})}));
+    auto& d = r->drawing;
+    ASSERT_EQ(d.blocks.size(), 3u);
+    TInsert* nested = nullptr;
+    d.blocks[0]->Objects.ForEach([&](TGraphicObject& o) { nested = dynamic_cast<TInsert*>(&o); });
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->SourceBlock(), d.blocks[1].get());
+    EXPECT_PT_NEAR(d.blocks[0]->Box.SecondEdge, Point2D(7, 0), kTol);
+    TInsert* self = nullptr;
+    d.blocks[2]->Objects.ForEach([&](TGraphicObject& o) {
+        if (auto* i = dynamic_cast<TInsert*>(&o)) self = i;
+    });
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->SourceBlock(), nullptr);
+    ASSERT_EQ(d.objects.size(), 1u);
+    EXPECT_PT_NEAR(d.objects[0]->Box.SecondEdge, Point2D(7, 0), kTol);
+}
+
+// ---- whole files and containers ----
+
+TEST(DxfImportTest, UnreadableFilesDoNothing) {
+    FakeImportDrawing d;
+    TDXF2DImport empty(std::string(), "e.dxf");
+    EXPECT_TRUE(empty.Failed());
+    empty.ImportDrawing(d);
+    EXPECT_EQ(empty.ImportToContainer(), nullptr);
+    EXPECT_TRUE(d.objects.empty());
+}
+
+TEST(DxfImportTest, OffsetAndScaleApplyToEveryEntity) {
+    TDXF2DImport imp(
+        DxfFile({Section("ENTITIES", {{0, "LINE"}, {10, "1"}, {20, "1"}, {11, "2"}, {21, "3"}})}), "t.dxf");
+    imp.ScaleX = 2;
+    imp.ScaleY = 3;
+    imp.OffsetX = 10;
+    imp.OffsetY = -1;
+    FakeImportDrawing d;
+    imp.ImportDrawing(d);
+    auto* line = d.At<TLine2D>(0);
+    ASSERT_NE(line, nullptr);
+    EXPECT_PT_NEAR(line->WorldControlPoint(0), Point2D(12, 2), kTol);
+    EXPECT_PT_NEAR(line->WorldControlPoint(1), Point2D(14, 8), kTol);
+}
+
+TEST(DxfImportTest, ContainerNumbersObjectsAndDropsInserts) {
+    TDXF2DImport imp(DxfFile({Section("BLOCKS", SquareBlock("SQ")), Section("ENTITIES", {{0, "LINE"},
+                                                                                         {10, "1"},
+                                                                                         {20, "1"},
+                                                                                         {11, "2"},
+                                                                                         {21, "1"},
+                                                                                         {0, "INSERT"},
+                                                                                         {2, "SQ"},
+                                                                                         {0, "POINT"},
+                                                                                         {10, "4"},
+                                                                                         {20, "4"}})}),
+                     "t.dxf");
+    imp.UniformScale = 2;
+    auto c = imp.ImportToContainer();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->Objects.Count(), 2);
+    std::vector<std::int32_t> ids;
+    c->Objects.ForEach([&](TGraphicObject& o) { ids.push_back(o.ID); });
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{0, 1}));
+    EXPECT_PT_NEAR(c->Box.SecondEdge, Point2D(8, 8), kTol);
+}
+
+}  // namespace
+}  // namespace vornik
