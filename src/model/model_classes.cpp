@@ -1,7 +1,10 @@
 // The stored class indices of the drawing model's classes.
+#include "model/bitmap_object.h"
 #include "model/class_registry.h"
 #include "model/containers.h"
 #include "model/primitives.h"
+#include "model/splines.h"
+#include "model/vector_text.h"
 
 namespace vornik {
 
@@ -17,11 +20,16 @@ void RegisterModelClasses(TGraphicClassRegistry& registry) {
     registry.RegisterClass(8, TEllipse2D::StaticClass());
     registry.RegisterClass(9, TFilledEllipse2D::StaticClass());
     registry.RegisterClass(11, TFrame2D::StaticClass());
+    registry.RegisterClass(12, TBitmap2D::StaticClass());
+    registry.RegisterClass(13, TBSpline2D::StaticClass());
+    registry.RegisterClass(14, TJustifiedVectText2D::StaticClass());
     registry.RegisterClass(15, TPunto2D::StaticClass());
     registry.RegisterClass(16, TCerchio2D::StaticClass());
     registry.RegisterClass(17, TArco2D::StaticClass());
     registry.RegisterClass(18, TFilledCerchio2D::StaticClass());
+    registry.RegisterClass(19, TPZBSpline2D::StaticClass());
     registry.RegisterClass(22, TInsert::StaticClass());
+    registry.RegisterClass(30, TLine3D::StaticClass());
 }
 
 }  // namespace vornik
