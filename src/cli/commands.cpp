@@ -10,6 +10,8 @@ const std::vector<Subcommand>& Subcommands() {
          "FILE --port DEV [--baud 115200] [--repeat N]", RunStream},
         {"grbl", "Send commands to a GRBL controller and print its replies (e.g. $$, $#, ?).",
          "--port DEV [--baud 115200] --send TEXT...", RunGrbl},
+        {"simulate", "Estimate the machining time, moves and limits of a G-code program (backplot through a post).",
+         "FILE.nc [--post NAME] [--json]", RunSimulate},
     };
     return commands;
 }

@@ -8,5 +8,6 @@ namespace vornik::cli {
 int RunSettings(const std::vector<std::string>& args, CliEnv& env);
 int RunStream(const std::vector<std::string>& args, CliEnv& env);
 int RunGrbl(const std::vector<std::string>& args, CliEnv& env);
+int RunSimulate(const std::vector<std::string>& args, CliEnv& env);
 
 }  // namespace vornik::cli

@@ -45,7 +45,7 @@ bool TakeText(std::string& line, std::string_view text) {
 void TLeggeGCode::ResetState() {
     Mode = ModalMode = 0;
     ResultKind = kNothing;
-    X = Y = Z = I = J = K = R = CycleR = ToolDiameter = 0;
+    X = Y = Z = I = J = K = R = CycleR = ToolDiameter = Feed = 0;
 }
 
 bool TLeggeGCode::ReadLine(std::string_view text) {
@@ -84,8 +84,7 @@ bool TLeggeGCode::ReadLine(std::string_view text) {
         case TPostDialect::Lathe:
         // A post of any other dialect name is written as ISO, so it is read as ISO.
         case TPostDialect::Other: {
-            double feed = 0;
-            take(FeedPref, feed);
+            take(FeedPref, Feed);
             Mode = ModalMode;
             while (line.find('G') != std::string::npos) {
                 auto g = TakeWord(line, "G", IsDigit);

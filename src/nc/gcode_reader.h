@@ -34,6 +34,9 @@ public:
     double R = 0;
     double CycleR = 0;
     double ToolDiameter = 0;
+    // The last feed word's value (0 until one is read). The backplot times
+    // feed moves with it, so the estimate follows the program's own speeds.
+    double Feed = 0;
 };
 
 }  // namespace vornik

@@ -34,6 +34,8 @@ struct TProgramOperation {
     bool Disabled = false;
     TGCodeJob Job;
     std::vector<TProgramPath> Paths;
+    double CompOffset = 0;    // half the kerf: the radius of the swept width, drawing units
+    std::string Description;  // shown by the simulation when moving between operations
 };
 
 // The outcome: Saved when a file was written; otherwise the language keys of

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
+#include <cctype>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -58,39 +59,61 @@ TEST(Language, ShippedLanguagesOpen) {
     EXPECT_EQ(lang.MainCaptionText("sbtNew"), "Nuovo");
 }
 
+namespace {
+
+// The quoted argument at `pos` (after blanks), or nothing.
+std::optional<std::string> QuotedAt(const std::string& text, std::size_t& pos) {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\n')) ++pos;
+    if (pos >= text.size() || text[pos] != '"') return std::nullopt;
+    std::size_t end = text.find('"', pos + 1);
+    if (end == std::string::npos) return std::nullopt;
+    std::string value = text.substr(pos + 1, end - pos - 1);
+    pos = end + 1;
+    return value;
+}
+
+}  // namespace
+
 // Every text the code asks for must exist in every shipped language, so a
 // missing text is caught here rather than by a user.
 TEST(Language, EveryKeyTheCodeUsesIsShipped) {
-    const std::filesystem::path src = VORNIK_SOURCE_DIR "/src";
-    struct Pattern {
-        std::regex re;
-        std::string section;  // empty: the section is the first capture
-        std::string suffix;
+    struct Lookup {
+        const char* call;
+        const char* section;  // nullptr: the section is the first argument
+        const char* suffix;
     };
-    const std::vector<Pattern> patterns = {
-        {std::regex(R"(\bStringText\(\s*"([^"]+)\")"), "String", ""},
-        {std::regex(R"(\bMainText\(\s*"([^"]+)\")"), "frmMain", ""},
-        {std::regex(R"(\bMainCaptionText\(\s*"([^"]+)\")"), "frmMain", ".Caption"},
-        {std::regex(R"(\bMainHintText\(\s*"([^"]+)\")"), "frmMain", ".Hint"},
-        {std::regex(R"(\bToolWinText\(\s*"([^"]+)\")"), "frmToolWin", ""},
-        {std::regex(R"(\bToolWinCaptionText\(\s*"([^"]+)\")"), "frmToolWin", ".Caption"},
-        {std::regex(R"(\bGrblCaptionText\(\s*"([^"]+)\")"), "frmGRBL", ".Caption"},
-        {std::regex(R"(\bLanguageText\(\s*"([^"]+)\"\s*,\s*"([^"]+)\")"), "", ""},
+    const Lookup lookups[] = {
+        {"StringText(", "String", ""},          {"MainText(", "frmMain", ""},
+        {"MainCaptionText(", "frmMain", ".Caption"}, {"MainHintText(", "frmMain", ".Hint"},
+        {"ToolWinText(", "frmToolWin", ""},     {"ToolWinCaptionText(", "frmToolWin", ".Caption"},
+        {"GrblCaptionText(", "frmGRBL", ".Caption"}, {"LanguageText(", nullptr, ""},
     };
     std::set<std::pair<std::string, std::string>> used;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(src)) {
+    for (auto& entry : std::filesystem::recursive_directory_iterator(VORNIK_SOURCE_DIR "/src")) {
         auto ext = entry.path().extension();
         if (ext != ".cpp" && ext != ".h") continue;
         std::ifstream in(entry.path());
         std::stringstream s;
         s << in.rdbuf();
         const std::string text = s.str();
-        for (const auto& p : patterns)
-            for (std::sregex_iterator it(text.begin(), text.end(), p.re), end; it != end; ++it) {
-                if (p.section.empty()) used.insert({(*it)[1], (*it)[2]});
-                else used.insert({p.section, (*it)[1].str() + p.suffix});
+        for (const auto& l : lookups) {
+            const std::string call = l.call;
+            for (std::size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+                // Only whole names: "XStringText(" is another function.
+                if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) continue;
+                std::size_t pos = at + call.size();
+                auto first = QuotedAt(text, pos);
+                if (!first) continue;
+                if (l.section) {
+                    used.insert({l.section, *first + l.suffix});
+                    continue;
+                }
+                while (pos < text.size() && (text[pos] == ' ' || text[pos] == ',' || text[pos] == '\n')) ++pos;
+                if (auto key = QuotedAt(text, pos)) used.insert({*first, *key});
             }
+        }
     }
+    EXPECT_FALSE(used.empty());
     for (const char* name : {"english", "italiano"}) {
         TLanguage lang;
         ASSERT_TRUE(lang.Open(VORNIK_SOURCE_DIR "/resources", std::string("languages/") + name));
