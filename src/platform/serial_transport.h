@@ -1,8 +1,9 @@
 #pragma once
 // The GRBL link's transport on QSerialPort: any device path (USB adapters,
-// on-board ports, pseudo-terminals), 8N1, no flow control, DTR and RTS held
-// inactive so that opening the port does not reset a board that wires DTR to
-// its reset line.
+// on-board ports, pseudo-terminals), 8N1, no flow control, DTR and RTS
+// dropped as soon as the port is open (QSerialPort cannot set them before).
+// A port that fails while open (cable pulled) is closed at once and reported
+// to the link as lost.
 #include <QObject>
 #include <QSerialPort>
 

@@ -47,10 +47,15 @@ int main(int argc, char** argv) {
                        turnarounds[static_cast<std::size_t>(q * (turnarounds.size() - 1))])
                 .count();
         };
+        std::chrono::nanoseconds total{0};
+        for (const auto t : turnarounds) total += t;
+        const double mean = std::chrono::duration<double, std::micro>(total).count() / turnarounds.size();
         std::fprintf(stderr,
-                     "sender turnaround after an answer: median %s us, 90%% %s us, 99%% %s us (%zu lines)\n",
-                     vornik::FormatFixed(us(0.5), 0).c_str(), vornik::FormatFixed(us(0.9), 0).c_str(),
-                     vornik::FormatFixed(us(0.99), 0).c_str(), turnarounds.size());
+                     "sender turnaround after an answer: mean %s us, median %s us, 90%% %s us, 99%% %s us "
+                     "(%zu lines)\n",
+                     vornik::FormatFixed(mean, 0).c_str(), vornik::FormatFixed(us(0.5), 0).c_str(),
+                     vornik::FormatFixed(us(0.9), 0).c_str(), vornik::FormatFixed(us(0.99), 0).c_str(),
+                     turnarounds.size());
     }
     return 0;
 }
