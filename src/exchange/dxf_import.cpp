@@ -93,6 +93,7 @@ void TDXF2DImport::Reset() {
     blocks_.clear();
     blockOrder_.clear();
     currentLayer_ = 0;
+    lastLayerName_ = {};
     warnedBlocks_ = false;
     Problems = false;
     ProblemText.clear();
@@ -105,6 +106,9 @@ void TDXF2DImport::Warn(const char* text) {
 
 void TDXF2DImport::SetLayer(std::string_view name) {
     if (LayerNames.empty()) return;
+    // Neighbouring entities mostly share their layer: skip the lookup then.
+    if (name == lastLayerName_ && !lastLayerName_.empty()) return;
+    lastLayerName_ = name;
     auto it = LayerNames.find(DXFTextToUtf8(name, Version));
     if (it == LayerNames.end()) return;
     currentLayer_ = static_cast<std::uint8_t>(it->second);

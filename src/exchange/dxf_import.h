@@ -110,6 +110,7 @@ private:
     IMessageSink* sink_ = nullptr;
     TDXFGroupTable table_;
     std::uint8_t currentLayer_ = 0;
+    std::string_view lastLayerName_;  // points into the reader's data
     IDXFImportDrawing* currentDrawing_ = nullptr;
     std::map<std::string, TSourceBlock2D*> blocks_;  // block name -> source block added
     std::vector<TSourceBlock2D*> blockOrder_;
