@@ -1,0 +1,58 @@
+#pragma once
+// Importing an SVG file: every parsed shape becomes polylines, circles and
+// arcs on a layer chosen by its fill colour, mirrored in Y (SVG's y axis
+// points down, the drawing's up).
+#include "config/reporting.h"
+#include "exchange/svg_parser.h"
+#include "model/graphic_object.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace vornik {
+
+// What the import needs of a drawing; the drawing component implements it.
+class ISvgImportDrawing {
+public:
+    virtual ~ISvgImportDrawing() = default;
+    // The pen colour (0x00BBGGRR) of a layer.
+    virtual void SetLayerPen(int layer, std::uint32_t colour) = 0;
+    virtual void SetCurrentLayer(int layer) = 0;
+    // Takes the object (its Layer already set) and gives it a new ID.
+    virtual void AddObject(std::unique_ptr<TObject2D> object) = 0;
+};
+
+// The layer (35..179) and pen colour of a fill colour quantised to five
+// levels per channel.
+int SvgColourLayer(const TSvgColour& fill);
+std::uint32_t SvgLayerPen(const TSvgColour& fill);
+
+// An SVG elliptical arc in centre form (the SVG 1.1 conversion from end
+// points), in the SVG's own coordinates.
+struct TSvgArc {
+    double Cx = 0, Cy = 0, Rx = 0, Ry = 0;
+    double Theta1 = 0, DeltaTheta = 0;  // radians, SVG orientation (y down)
+    bool Valid = false;                 // false for zero radii or equal end points
+    static TSvgArc FromEndPoints(double x1, double y1, double rx, double ry, double phiDegrees, bool largeArc,
+                                 bool sweep, double x2, double y2);
+};
+
+struct TSvgImportResult {
+    int Objects = 0;
+    // Set when the parser stopped the import; what was added before stays.
+    bool Failed = false;
+    std::string Error;
+};
+
+// Imports the file; a parser error ends the import and is reported in the
+// result. `maxCurveSeg` is the sample count of elliptical arcs.
+TSvgImportResult ImportSvgFile(const std::filesystem::path& file, ISvgImportDrawing& drawing, IProgress& progress,
+                               int maxCurveSeg = 200);
+TSvgImportResult ImportSvgText(std::string_view text, ISvgImportDrawing& drawing, IProgress& progress,
+                               int maxCurveSeg = 200);
+// Turns an already parsed file into objects.
+int ImportSvgShapes(const TSvgParser& parser, ISvgImportDrawing& drawing, IProgress& progress, int maxCurveSeg);
+
+}  // namespace vornik

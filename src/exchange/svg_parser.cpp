@@ -1,0 +1,787 @@
+#include "exchange/svg_parser.h"
+
+#include "config/file_util.h"
+#include "config/number_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <expat.h>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <functional>
+#include <optional>
+#include <algorithm>
+
+namespace vornik {
+
+namespace {
+
+struct NamedColour {
+    const char* Name;
+    std::uint8_t R, G, B;
+};
+
+// The colour keywords of SVG 1.1; a name not found reads as the first.
+constexpr NamedColour kColours[] = {
+    {"aliceblue", 240, 248, 255},
+    {"antiquewhite", 250, 235, 215},
+    {"aqua", 0, 255, 255},
+    {"aquamarine", 127, 255, 212},
+    {"azure", 240, 255, 255},
+    {"beige", 245, 245, 220},
+    {"bisque", 255, 228, 196},
+    {"black", 0, 0, 0},
+    {"blanchedalmond", 255, 235, 205},
+    {"blue", 0, 0, 255},
+    {"blueviolet", 138, 43, 226},
+    {"brown", 165, 42, 42},
+    {"burlywood", 222, 184, 135},
+    {"cadetblue", 95, 158, 160},
+    {"chartreuse", 127, 255, 0},
+    {"chocolate", 210, 105, 30},
+    {"coral", 255, 127, 80},
+    {"cornflowerblue", 100, 149, 237},
+    {"cornsilk", 255, 248, 220},
+    {"crimson", 220, 20, 60},
+    {"cyan", 0, 255, 255},
+    {"darkblue", 0, 0, 139},
+    {"darkcyan", 0, 139, 139},
+    {"darkgoldenrod", 184, 134, 11},
+    {"darkgray", 169, 169, 169},
+    {"darkgreen", 0, 100, 0},
+    {"darkgrey", 169, 169, 169},
+    {"darkkhaki", 189, 183, 107},
+    {"darkmagenta", 139, 0, 139},
+    {"darkolivegreen", 85, 107, 47},
+    {"darkorange", 255, 140, 0},
+    {"darkorchid", 153, 50, 204},
+    {"darkred", 139, 0, 0},
+    {"darksalmon", 233, 150, 122},
+    {"darkseagreen", 143, 188, 143},
+    {"darkslateblue", 72, 61, 139},
+    {"darkslategray", 47, 79, 79},
+    {"darkslategrey", 47, 79, 79},
+    {"darkturquoise", 0, 206, 209},
+    {"darkviolet", 148, 0, 211},
+    {"deeppink", 255, 20, 147},
+    {"deepskyblue", 0, 191, 255},
+    {"dimgray", 105, 105, 105},
+    {"dimgrey", 105, 105, 105},
+    {"dodgerblue", 30, 144, 255},
+    {"firebrick", 178, 34, 34},
+    {"floralwhite", 255, 250, 240},
+    {"forestgreen", 34, 139, 34},
+    {"fuchsia", 255, 0, 255},
+    {"gainsboro", 220, 220, 220},
+    {"ghostwhite", 248, 248, 255},
+    {"gold", 255, 215, 0},
+    {"goldenrod", 218, 165, 32},
+    {"gray", 128, 128, 128},
+    {"grey", 128, 128, 128},
+    {"green", 0, 128, 0},
+    {"greenyellow", 173, 255, 47},
+    {"honeydew", 240, 255, 240},
+    {"hotpink", 255, 105, 180},
+    {"indianred", 205, 92, 92},
+    {"indigo", 75, 0, 130},
+    {"ivory", 255, 255, 240},
+    {"khaki", 240, 230, 140},
+    {"lavender", 230, 230, 250},
+    {"lavenderblush", 255, 240, 245},
+    {"lawngreen", 124, 252, 0},
+    {"lemonchiffon", 255, 250, 205},
+    {"lightblue", 173, 216, 230},
+    {"lightcoral", 240, 128, 128},
+    {"lightcyan", 224, 255, 255},
+    {"lightgoldenrodyellow", 250, 250, 210},
+    {"lightgray", 211, 211, 211},
+    {"lightgreen", 144, 238, 144},
+    {"lightgrey", 211, 211, 211},
+    {"lightpink", 255, 182, 193},
+    {"lightsalmon", 255, 160, 122},
+    {"lightseagreen", 32, 178, 170},
+    {"lightskyblue", 135, 206, 250},
+    {"lightslategray", 119, 136, 153},
+    {"lightslategrey", 119, 136, 153},
+    {"lightsteelblue", 176, 196, 222},
+    {"lightyellow", 255, 255, 224},
+    {"lime", 0, 255, 0},
+    {"limegreen", 50, 205, 50},
+    {"linen", 250, 240, 230},
+    {"magenta", 255, 0, 255},
+    {"maroon", 128, 0, 0},
+    {"mediumaquamarine", 102, 205, 170},
+    {"mediumblue", 0, 0, 205},
+    {"mediumorchid", 186, 85, 211},
+    {"mediumpurple", 147, 112, 219},
+    {"mediumseagreen", 60, 179, 113},
+    {"mediumslateblue", 123, 104, 238},
+    {"mediumspringgreen", 0, 250, 154},
+    {"mediumturquoise", 72, 209, 204},
+    {"mediumvioletred", 199, 21, 133},
+    {"midnightblue", 25, 25, 112},
+    {"mintcream", 245, 255, 250},
+    {"mistyrose", 255, 228, 225},
+    {"moccasin", 255, 228, 181},
+    {"navajowhite", 255, 222, 173},
+    {"navy", 0, 0, 128},
+    {"oldlace", 253, 245, 230},
+    {"olive", 128, 128, 0},
+    {"olivedrab", 107, 142, 35},
+    {"orange", 255, 165, 0},
+    {"orangered", 255, 69, 0},
+    {"orchid", 218, 112, 214},
+    {"palegoldenrod", 238, 232, 170},
+    {"palegreen", 152, 251, 152},
+    {"paleturquoise", 175, 238, 238},
+    {"palevioletred", 219, 112, 147},
+    {"papayawhip", 255, 239, 213},
+    {"peachpuff", 255, 218, 185},
+    {"peru", 205, 133, 63},
+    {"pink", 255, 192, 203},
+    {"plum", 221, 160, 221},
+    {"powderblue", 176, 224, 230},
+    {"purple", 128, 0, 128},
+    {"red", 255, 0, 0},
+    {"rosybrown", 188, 143, 143},
+    {"royalblue", 65, 105, 225},
+    {"saddlebrown", 139, 69, 19},
+    {"salmon", 250, 128, 114},
+    {"sandybrown", 244, 164, 96},
+    {"seagreen", 46, 139, 87},
+    {"seashell", 255, 245, 238},
+    {"sienna", 160, 82, 45},
+    {"silver", 192, 192, 192},
+    {"skyblue", 135, 206, 235},
+    {"slateblue", 106, 90, 205},
+    {"slategray", 112, 128, 144},
+    {"slategrey", 112, 128, 144},
+    {"snow", 255, 250, 250},
+    {"springgreen", 0, 255, 127},
+    {"steelblue", 70, 130, 180},
+    {"tan", 210, 180, 140},
+    {"teal", 0, 128, 128},
+    {"thistle", 216, 191, 216},
+    {"tomato", 255, 99, 71},
+    {"turquoise", 64, 224, 208},
+    {"violet", 238, 130, 238},
+    {"wheat", 245, 222, 179},
+    {"white", 255, 255, 255},
+    {"whitesmoke", 245, 245, 245},
+    {"yellow", 255, 255, 0},
+    {"yellowgreen", 154, 205, 50},
+    {"zzzzzzzzzzz", 0, 0, 0},
+};
+
+[[noreturn]] void Fail(const std::string& message) { throw ESvgError(message); }
+
+std::string_view SkipBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+        s.remove_prefix(1);
+    return s;
+}
+
+// An attribute number: the longest run of "-.0123456789Ee" after blanks (at
+// most 48 characters), read as far as it is a number; 0 when it is none.
+double AttributeNumber(std::string_view s) {
+    s = SkipBlanks(s);
+    std::size_t n = 0;
+    while (n < s.size() && n < 48 && std::strchr("-.0123456789Ee", s[n]) && s[n] != '\0') ++n;
+    double v = 0;
+    std::from_chars(s.data(), s.data() + n, v);
+    return std::isfinite(v) ? v : 0;
+}
+
+std::string FormatValue(double v) { return FormatC("%f", v); }
+
+
+bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsCommandLetter(char c) { return std::strchr("MmZzLlHhVvCcSsQqTtAaFfPp", c) != nullptr && c != '\0'; }
+
+// Path data tokens: command letters and numbers. Numbers follow the SVG
+// grammar (sign, digits, point, digits, exponent with sign), so "1e-5" is one
+// number and "0.5.5" is two.
+class PathTokenizer {
+public:
+    explicit PathTokenizer(std::string_view text) : s_(text) {}
+
+    // Skips separators; false at the end. Anything that is neither a command
+    // nor a number nor a separator is an error.
+    bool More() {
+        while (pos_ < s_.size() && IsSeparator(s_[pos_])) ++pos_;
+        if (pos_ >= s_.size()) return false;
+        const char c = s_[pos_];
+        if (IsCommandLetter(c) || StartsNumber()) return true;
+        Fail(std::string("path_tokenizer::next : Invalid Character ") + c);
+    }
+    bool AtCommand() const { return IsCommandLetter(s_[pos_]); }
+    char TakeCommand() { return s_[pos_++]; }
+
+    // The next number for command `cmd`.
+    double Number(char cmd) {
+        if (!More()) Fail("parse_path: Unexpected end of path");
+        if (AtCommand()) Fail(std::string("parse_path: Command ") + cmd + ": bad or missing parameters");
+        std::size_t begin = pos_;
+        if (s_[pos_] == '+' || s_[pos_] == '-') ++pos_;
+        Digits();
+        if (pos_ < s_.size() && s_[pos_] == '.') {
+            ++pos_;
+            Digits();
+        }
+        if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+            std::size_t save = pos_++;
+            if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
+            if (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) Digits();
+            else pos_ = save;
+        }
+        std::string_view text = s_.substr(begin, pos_ - begin);
+        if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+        double v = 0;
+        auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (r.ec != std::errc() || !std::isfinite(v))
+            Fail(std::string("parse_path: Command ") + cmd + ": bad or missing parameters");
+        return v;
+    }
+
+    // An arc flag: one digit 0 or 1, which may stand right before the next
+    // number without a separator.
+    double Flag(char cmd) {
+        if (!More()) Fail("parse_path: Unexpected end of path");
+        const char c = s_[pos_];
+        if (c != '0' && c != '1') Fail(std::string("parse_path: Command ") + cmd + ": bad or missing parameters");
+        ++pos_;
+        return c == '1' ? 1 : 0;
+    }
+
+private:
+    bool StartsNumber() const {
+        const char c = s_[pos_];
+        return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '-';
+    }
+    void Digits() {
+        while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
+    }
+
+    std::string_view s_;
+    std::size_t pos_ = 0;
+};
+
+// Numbers of a points list or transform arguments.
+std::vector<double> NumberList(std::string_view text) {
+    PathTokenizer t(text);
+    std::vector<double> values;
+    while (t.More()) {
+        if (t.AtCommand()) Fail(std::string("path_tokenizer::next : Invalid Character ") + t.TakeCommand());
+        values.push_back(t.Number(' '));
+    }
+    return values;
+}
+
+TSvgTransform Rotation(double degrees) {
+    const double a = degrees * std::numbers::pi / 180;
+    return {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0};
+}
+
+TSvgTransform Translation(double tx, double ty) { return {1, 0, 0, 1, tx, ty}; }
+
+}  // namespace
+
+TSvgTransform TSvgTransform::Then(const TSvgTransform& first) const {
+    return {Sx * first.Sx + Shx * first.Shy,  Shy * first.Sx + Sy * first.Shy,
+            Sx * first.Shx + Shx * first.Sy,  Shy * first.Shx + Sy * first.Sy,
+            Sx * first.Tx + Shx * first.Ty + Tx, Shy * first.Tx + Sy * first.Ty + Ty};
+}
+
+void TSvgTransform::Apply(double& x, double& y) const {
+    const double nx = Sx * x + Shx * y + Tx;
+    y = Shy * x + Sy * y + Ty;
+    x = nx;
+}
+
+TSvgColour TSvgParser::ParseColour(std::string_view text) {
+    text = SkipBlanks(text);
+    TSvgColour c;
+    if (!text.empty() && text.front() == '#') {
+        std::uint32_t v = 0;
+        std::string_view digits = text.substr(1);
+        while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t')) digits.remove_suffix(1);
+        for (char ch : digits) {
+            int d = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                                      : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : -1;
+            if (d < 0) {
+                v = 0;
+                break;
+            }
+            v = v * 16 + static_cast<std::uint32_t>(d);
+        }
+        c.R = static_cast<std::uint8_t>((v >> 16) & 0xFF);
+        c.G = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+        c.B = static_cast<std::uint8_t>(v & 0xFF);
+        return c;
+    }
+    if (text.substr(0, 4) == "rgb(") {
+        std::size_t pos = 3;
+        std::uint8_t* parts[3] = {&c.R, &c.G, &c.B};
+        for (int i = 0; i < 3; ++i) {
+            while (pos < text.size() && text[pos] == ' ') ++pos;
+            if (pos < text.size() && text[pos] == (i == 0 ? '(' : ',')) ++pos;
+            while (pos < text.size() && text[pos] == ' ') ++pos;
+            int v = 0, n = 0;
+            while (pos < text.size() && n < 4 && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+                v = v * 10 + (text[pos++] - '0');
+                ++n;
+            }
+            *parts[i] = static_cast<std::uint8_t>(std::min(v, 255));
+        }
+        return c;
+    }
+    for (const auto& k : kColours)
+        if (text == k.Name) return {k.R, k.G, k.B, 255};
+    return {kColours[0].R, kColours[0].G, kColours[0].B, 255};
+}
+
+TSvgTransform TSvgParser::ParseTransform(std::string_view text) {
+    struct Fn {
+        const char* name;
+        std::size_t maxArgs;
+    };
+    static constexpr Fn kFns[] = {{"matrix", 6}, {"translate", 2}, {"rotate", 3},
+                                  {"scale", 2},  {"skewX", 1},     {"skewY", 1}};
+    TSvgTransform result;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (!(text[pos] >= 'a' && text[pos] <= 'z')) {
+            ++pos;
+            continue;
+        }
+        const Fn* fn = nullptr;
+        for (const auto& f : kFns)
+            if (text.substr(pos, std::strlen(f.name)) == f.name) fn = &f;
+        if (!fn) {
+            ++pos;
+            continue;
+        }
+        std::size_t open = text.find('(', pos), close = open == std::string_view::npos ? open : text.find(')', open);
+        if (open == std::string_view::npos || close == std::string_view::npos)
+            Fail("parse_transform_args: Invalid syntax");
+        std::vector<double> a = NumberList(text.substr(open + 1, close - open - 1));
+        if (a.size() > fn->maxArgs) Fail("parse_transform_args: Too many arguments");
+        pos = close + 1;
+        TSvgTransform t;
+        const std::string_view name = fn->name;
+        if (name == "matrix") {
+            if (a.size() != 6) Fail("parse_matrix: Invalid number of arguments");
+            t = {a[0], a[1], a[2], a[3], a[4], a[5]};
+        } else if (name == "translate") {
+            if (a.empty()) Fail("parse_transform_args: Invalid syntax");
+            t = Translation(a[0], a.size() > 1 ? a[1] : 0);
+        } else if (name == "rotate") {
+            if (a.size() == 1) t = Rotation(a[0]);
+            else if (a.size() == 3)
+                t = Translation(a[1], a[2]).Then(Rotation(a[0])).Then(Translation(-a[1], -a[2]));
+            else Fail("parse_rotate: Invalid number of arguments");
+        } else if (name == "scale") {
+            if (a.empty()) Fail("parse_transform_args: Invalid syntax");
+            t = {a[0], 0, 0, a.size() > 1 ? a[1] : a[0], 0, 0};
+        } else {
+            if (a.empty()) Fail("parse_transform_args: Invalid syntax");
+            const double k = std::tan(a[0] * std::numbers::pi / 180);
+            t = name == "skewX" ? TSvgTransform{1, 0, k, 1, 0, 0} : TSvgTransform{1, k, 0, 1, 0, 0};
+        }
+        result = result.Then(t);
+    }
+    return result;
+}
+
+TSvgAttributes& TSvgParser::Current() {
+    if (stack_.empty()) Fail("cur_attr : Attribute stack is empty");
+    return stack_.back();
+}
+
+void TSvgParser::StartPath() {
+    if (!vertices_.empty() && vertices_.back().Command != kSvgStop) Add(kSvgStop, 0, 0);
+}
+
+void TSvgParser::BeginShape() {
+    StartPath();
+    TSvgAttributes a = stack_.empty() ? TSvgAttributes() : stack_.back();
+    a.Index = static_cast<std::int32_t>(vertices_.size());
+    stack_.push_back(a);
+}
+
+void TSvgParser::EndShape() {
+    if (stack_.empty()) Fail("end_path : The path was not begun");
+    attributes_.push_back(stack_.back());
+    stack_.pop_back();
+}
+
+void TSvgParser::ApplyPresentation(std::string_view name, std::string_view value) {
+    TSvgAttributes& a = Current();
+    if (name == "style") {
+        ApplyStyle(value);
+    } else if (name == "fill") {
+        if (SkipBlanks(value) == "none") {
+            a.FillFlag = 0;
+        } else {
+            std::uint8_t alpha = a.FillColor.A;
+            a.FillColor = ParseColour(value);
+            a.FillColor.A = alpha;
+            a.FillFlag = 1;
+        }
+    } else if (name == "stroke") {
+        if (SkipBlanks(value) == "none") {
+            a.StrokeFlag = 0;
+        } else {
+            std::uint8_t alpha = a.StrokeColor.A;
+            a.StrokeColor = ParseColour(value);
+            a.StrokeColor.A = alpha;
+            a.StrokeFlag = 1;
+        }
+    } else if (name == "fill-opacity" || name == "stroke-opacity") {
+        const double v = std::clamp(AttributeNumber(value), 0.0, 1.0);
+        (name == "fill-opacity" ? a.FillColor : a.StrokeColor).A = static_cast<std::uint8_t>(std::lround(v * 255));
+    } else if (name == "stroke-width") {
+        a.StrokeWidth = AttributeNumber(value);
+    } else if (name == "stroke-miterlimit") {
+        a.MiterLimit = AttributeNumber(value);
+    } else if (name == "stroke-linecap") {
+        if (value == "butt") a.LineCap = 0;
+        else if (value == "square") a.LineCap = 1;
+        else if (value == "round") a.LineCap = 2;
+    } else if (name == "stroke-linejoin") {
+        if (value == "miter") a.LineJoin = 0;
+        else if (value == "round") a.LineJoin = 2;
+        else if (value == "bevel") a.LineJoin = 3;
+    } else if (name == "transform") {
+        a.Transform = a.Transform.Then(ParseTransform(value));
+    }
+}
+
+void TSvgParser::ApplyStyle(std::string_view style) {
+    std::size_t pos = 0;
+    while (pos <= style.size()) {
+        std::size_t semi = style.find(';', pos);
+        std::string_view decl = style.substr(pos, semi == std::string_view::npos ? std::string_view::npos : semi - pos);
+        pos = semi == std::string_view::npos ? style.size() + 1 : semi + 1;
+        decl = TrimBlanks(decl);
+        std::size_t colon = decl.find(':');
+        if (colon == std::string_view::npos) continue;
+        ApplyPresentation(TrimBlanks(decl.substr(0, colon)), TrimBlanks(decl.substr(colon + 1)));
+    }
+}
+
+void TSvgParser::ParsePathData(std::string_view d) {
+    PathTokenizer t(d);
+    char cmd = 0;
+    double cx = 0, cy = 0, sx = 0, sy = 0;      // current point, sub-path start
+    double px = 0, py = 0;                      // last control point, for S and T
+    char previous = 0;
+    while (t.More()) {
+        if (t.AtCommand()) {
+            cmd = t.TakeCommand();
+            if (cmd == 'Z' || cmd == 'z') {
+                Add(kSvgEndPoly, sx, sy);
+                cx = sx;
+                cy = sy;
+                previous = cmd;
+                continue;
+            }
+            if (std::strchr("MmLlHhVvCcSsQqTtAa", cmd) == nullptr) Fail(std::string("parse_path: Invalid Command ") + cmd);
+        } else if (cmd == 0 || cmd == 'Z' || cmd == 'z') {
+            Fail(std::string("parse_path: Invalid Command ") + (cmd ? cmd : '?'));
+        }
+        const bool rel = cmd >= 'a' && cmd <= 'z';
+        const double ox = rel ? cx : 0, oy = rel ? cy : 0;
+        switch (cmd) {
+            case 'M':
+            case 'm': {
+                double x = t.Number(cmd) + ox, y = t.Number(cmd) + oy;
+                Add(kSvgMoveTo, x, y);
+                cx = sx = x;
+                cy = sy = y;
+                // Further pairs after a move are lines.
+                cmd = rel ? 'l' : 'L';
+                break;
+            }
+            case 'L':
+            case 'l': {
+                double x = t.Number(cmd) + ox, y = t.Number(cmd) + oy;
+                Add(kSvgLineTo, x, y);
+                cx = x;
+                cy = y;
+                break;
+            }
+            case 'H':
+            case 'h':
+                cx = t.Number(cmd) + ox;
+                Add(kSvgLineTo, cx, cy);
+                break;
+            case 'V':
+            case 'v':
+                cy = t.Number(cmd) + oy;
+                Add(kSvgLineTo, cx, cy);
+                break;
+            case 'C':
+            case 'c':
+            case 'S':
+            case 's': {
+                double x1, y1;
+                if (cmd == 'C' || cmd == 'c') {
+                    x1 = t.Number(cmd) + ox;
+                    y1 = t.Number(cmd) + oy;
+                } else if (std::strchr("CcSs", previous ? previous : ' ')) {
+                    x1 = 2 * cx - px;
+                    y1 = 2 * cy - py;
+                } else {
+                    x1 = cx;
+                    y1 = cy;
+                }
+                double x2 = t.Number(cmd) + ox, y2 = t.Number(cmd) + oy;
+                double x = t.Number(cmd) + ox, y = t.Number(cmd) + oy;
+                Add(kSvgCurve4, x1, y1);
+                Add(kSvgCurve4, x2, y2);
+                Add(kSvgCurve4, x, y);
+                px = x2;
+                py = y2;
+                cx = x;
+                cy = y;
+                break;
+            }
+            case 'Q':
+            case 'q':
+            case 'T':
+            case 't': {
+                double x1, y1;
+                if (cmd == 'Q' || cmd == 'q') {
+                    x1 = t.Number(cmd) + ox;
+                    y1 = t.Number(cmd) + oy;
+                } else if (std::strchr("QqTt", previous ? previous : ' ')) {
+                    x1 = 2 * cx - px;
+                    y1 = 2 * cy - py;
+                } else {
+                    x1 = cx;
+                    y1 = cy;
+                }
+                double x = t.Number(cmd) + ox, y = t.Number(cmd) + oy;
+                Add(kSvgCurve3, x1, y1);
+                Add(kSvgCurve3, x, y);
+                px = x1;
+                py = y1;
+                cx = x;
+                cy = y;
+                break;
+            }
+            case 'A':
+            case 'a': {
+                double rx = t.Number(cmd), ry = t.Number(cmd), phi = t.Number(cmd);
+                double large = t.Flag(cmd), sweep = t.Flag(cmd);
+                double x = t.Number(cmd) + ox, y = t.Number(cmd) + oy;
+                Add(kSvgArc, rx, ry);
+                Add(kSvgArc, phi, phi);
+                Add(kSvgArc, large, sweep);
+                Add(kSvgArc, x, y);
+                cx = x;
+                cy = y;
+                break;
+            }
+            default:
+                Fail(std::string("parse_path: Invalid Command ") + cmd);
+        }
+        previous = cmd;
+    }
+}
+
+void TSvgParser::ParseRect(const char** attributes) {
+    double x = 0, y = 0, w = 0, h = 0;
+    for (int i = 0; attributes[i]; i += 2) {
+        std::string_view name = attributes[i];
+        if (name == "x") x = AttributeNumber(attributes[i + 1]);
+        else if (name == "y") y = AttributeNumber(attributes[i + 1]);
+        else if (name == "width") w = AttributeNumber(attributes[i + 1]);
+        else if (name == "height") h = AttributeNumber(attributes[i + 1]);
+        else ApplyPresentation(name, attributes[i + 1]);
+    }
+    if (w != 0 && h != 0) {
+        if (w < 0) Fail("parse_rect: Invalid width: " + FormatValue(w));
+        if (h < 0) Fail("parse_rect: Invalid height: " + FormatValue(h));
+        Add(kSvgMoveTo, x, y);
+        Add(kSvgLineTo, x + w, y);
+        Add(kSvgLineTo, x + w, y + h);
+        Add(kSvgLineTo, x, y + h);
+        Add(kSvgEndPoly, x, y);
+    }
+}
+
+void TSvgParser::ParseCircle(const char** attributes) {
+    double cx = 0, cy = 0, r = 0;
+    for (int i = 0; attributes[i]; i += 2) {
+        std::string_view name = attributes[i];
+        if (name == "cx") cx = AttributeNumber(attributes[i + 1]);
+        else if (name == "cy") cy = AttributeNumber(attributes[i + 1]);
+        else if (name == "r") r = AttributeNumber(attributes[i + 1]);
+        else ApplyPresentation(name, attributes[i + 1]);
+    }
+    if (r == 0) Fail("parse_circle: Invalid radius: " + FormatValue(r));
+    Add(kSvgMoveTo, cx + r, cy);
+    Add(kSvgCircle, cx, cy);
+    Add(kSvgCircle, r, 0);
+    Add(kSvgEndPoly, cx + r, cy);
+}
+
+void TSvgParser::ParseLine(const char** attributes) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    for (int i = 0; attributes[i]; i += 2) {
+        std::string_view name = attributes[i];
+        if (name == "x1") x1 = AttributeNumber(attributes[i + 1]);
+        else if (name == "y1") y1 = AttributeNumber(attributes[i + 1]);
+        else if (name == "x2") x2 = AttributeNumber(attributes[i + 1]);
+        else if (name == "y2") y2 = AttributeNumber(attributes[i + 1]);
+        else ApplyPresentation(name, attributes[i + 1]);
+    }
+    Add(kSvgMoveTo, x1, y1);
+    Add(kSvgLineTo, x2, y2);
+}
+
+void TSvgParser::ParsePoly(const char** attributes, bool close) {
+    std::vector<double> points;
+    for (int i = 0; attributes[i]; i += 2) {
+        if (std::string_view(attributes[i]) == "points") points = NumberList(attributes[i + 1]);
+        else ApplyPresentation(attributes[i], attributes[i + 1]);
+    }
+    if (points.size() < 2) Fail("parse_poly: Too few coordinates");
+    if (points.size() % 2 != 0) Fail("parse_poly: Odd number of coordinates");
+    Add(kSvgMoveTo, points[0], points[1]);
+    for (std::size_t i = 2; i < points.size(); i += 2) Add(kSvgLineTo, points[i], points[i + 1]);
+    if (close) Add(kSvgEndPoly, points[0], points[1]);
+}
+
+void TSvgParser::StartElement(const char* elementName, const char** attributes) {
+    const std::string_view name = elementName;
+    if (name == "title") {
+        inTitle_ = true;
+    } else if (name == "g") {
+        stack_.push_back(stack_.empty() ? TSvgAttributes() : stack_.back());
+        for (int i = 0; attributes[i]; i += 2) ApplyPresentation(attributes[i], attributes[i + 1]);
+    } else if (name == "path") {
+        if (pathOpen_) Fail("start_element: Nested path");
+        BeginShape();
+        for (int i = 0; attributes[i]; i += 2) {
+            if (std::string_view(attributes[i]) == "d") ParsePathData(attributes[i + 1]);
+            else ApplyPresentation(attributes[i], attributes[i + 1]);
+        }
+        EndShape();
+        pathOpen_ = true;
+    } else if (name == "rect" || name == "circle" || name == "line" || name == "polyline" || name == "polygon") {
+        BeginShape();
+        if (name == "rect") ParseRect(attributes);
+        else if (name == "circle") ParseCircle(attributes);
+        else if (name == "line") ParseLine(attributes);
+        else ParsePoly(attributes, name == "polygon");
+        EndShape();
+    }
+}
+
+void TSvgParser::EndElement(const char* elementName) {
+    const std::string_view name = elementName;
+    if (name == "title") {
+        inTitle_ = false;
+    } else if (name == "g") {
+        if (stack_.empty()) Fail("pop_attr : Attribute stack is empty");
+        stack_.pop_back();
+    } else if (name == "path") {
+        pathOpen_ = false;
+    }
+}
+
+void TSvgParser::CharacterData(const char* data, int length) {
+    if (!inTitle_) return;
+    const std::size_t room = title_.size() < 255 ? 255 - title_.size() : 0;
+    title_.append(data, std::min<std::size_t>(room, static_cast<std::size_t>(length)));
+}
+
+namespace {
+
+struct ExpatContext {
+    TSvgParser* parser;
+    XML_Parser xml;
+    std::optional<std::string> error;
+};
+
+// Exceptions must not cross the XML library's C frames: a failure is kept
+// and the parser stopped; Parse raises it afterwards.
+template <typename Fn>
+void Guard(void* user, Fn fn) {
+    auto* ctx = static_cast<ExpatContext*>(user);
+    if (ctx->error) return;
+    try {
+        fn(*ctx->parser);
+    } catch (const std::exception& e) {
+        ctx->error = e.what();
+        XML_StopParser(ctx->xml, XML_FALSE);
+    }
+}
+
+void OnStart(void* user, const XML_Char* name, const XML_Char** attributes) {
+    Guard(user, [&](TSvgParser& p) { p.StartElement(name, attributes); });
+}
+void OnEnd(void* user, const XML_Char* name) {
+    Guard(user, [&](TSvgParser& p) { p.EndElement(name); });
+}
+void OnText(void* user, const XML_Char* text, int length) {
+    Guard(user, [&](TSvgParser& p) { p.CharacterData(text, length); });
+}
+
+struct ParserDeleter {
+    void operator()(XML_Parser p) const { XML_ParserFree(p); }
+};
+
+void RunExpat(TSvgParser& parser, const std::function<bool(char*, std::size_t&)>& nextBlock) {
+    std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter> xml(XML_ParserCreate(nullptr));
+    if (!xml) Fail("Couldn't allocate memory for parser");
+    ExpatContext ctx{&parser, xml.get(), std::nullopt};
+    XML_SetUserData(xml.get(), &ctx);
+    XML_SetElementHandler(xml.get(), OnStart, OnEnd);
+    XML_SetCharacterDataHandler(xml.get(), OnText);
+    char block[512];
+    bool done = false;
+    while (!done) {
+        std::size_t n = sizeof block;
+        done = !nextBlock(block, n);
+        if (XML_Parse(xml.get(), block, static_cast<int>(n), done) == XML_STATUS_ERROR) {
+            if (ctx.error) Fail(*ctx.error);
+            Fail(std::string(XML_ErrorString(XML_GetErrorCode(xml.get()))) + " at line " +
+                 std::to_string(XML_GetCurrentLineNumber(xml.get())));
+        }
+        if (ctx.error) Fail(*ctx.error);
+    }
+}
+
+}  // namespace
+
+void TSvgParser::Parse(const std::filesystem::path& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) Fail("Couldn't open file " + fileName.string());
+    RunExpat(*this, [&](char* block, std::size_t& n) {
+        in.read(block, static_cast<std::streamsize>(n));
+        n = static_cast<std::size_t>(in.gcount());
+        return static_cast<bool>(in);
+    });
+    for (char& c : title_)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+}
+
+void TSvgParser::ParseText(std::string_view text) {
+    std::size_t pos = 0;
+    RunExpat(*this, [&](char* block, std::size_t& n) {
+        n = std::min(n, text.size() - pos);
+        std::memcpy(block, text.data() + pos, n);
+        pos += n;
+        return pos < text.size();
+    });
+    for (char& c : title_)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+}
+
+}  // namespace vornik

@@ -1,0 +1,106 @@
+#pragma once
+// A reader for the part of SVG a cutting job needs: path, rect, circle, line,
+// polyline, polygon and g elements with presentation attributes, style and
+// transforms. It fills a vertex storage of path commands and one attribute
+// entry per shape; circles and elliptical arcs stay single commands so the
+// import can make true circles and arcs of them.
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vornik {
+
+// Every failure of the parser; the message says what and, for XML errors,
+// where.
+class ESvgError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Path commands of the vertex storage.
+enum TSvgCommand : int {
+    kSvgStop = 0,
+    kSvgMoveTo = 1,
+    kSvgLineTo = 2,
+    kSvgCurve3 = 3,   // two vertices: control, end
+    kSvgCurve4 = 4,   // three vertices: control 1, control 2, end
+    kSvgCircle = 8,   // two vertices: centre; then the radius in x
+    kSvgArc = 9,      // four vertices: (rx, ry), (phi, phi), (large, sweep), end
+    kSvgEndPoly = 79  // close the current sub-path
+};
+
+struct TSvgVertex {
+    int Command = kSvgStop;
+    double X = 0, Y = 0;
+};
+
+struct TSvgColour {
+    std::uint8_t R = 0, G = 0, B = 0, A = 255;
+    bool operator==(const TSvgColour&) const = default;
+};
+
+// x' = Sx x + Shx y + Tx, y' = Shy x + Sy y + Ty.
+struct TSvgTransform {
+    double Sx = 1, Shy = 0, Shx = 0, Sy = 1, Tx = 0, Ty = 0;
+    // This transform with `first` applied before it.
+    TSvgTransform Then(const TSvgTransform& first) const;
+    void Apply(double& x, double& y) const;
+};
+
+struct TSvgAttributes {
+    std::int32_t Index = 0;
+    TSvgColour FillColor, StrokeColor;
+    std::uint8_t FillFlag = 1, StrokeFlag = 0, EvenOdd = 0;
+    std::int32_t LineJoin = 0, LineCap = 0;
+    double MiterLimit = 4.0, StrokeWidth = 1.0;
+    TSvgTransform Transform;
+};
+
+class TSvgParser {
+public:
+    // Reads the file in blocks of 512 bytes. Throws ESvgError.
+    void Parse(const std::filesystem::path& fileName);
+    // The same on text already in memory.
+    void ParseText(std::string_view text);
+
+    std::size_t AttributeCount() const { return attributes_.size(); }
+    const TSvgAttributes& Attribute(std::size_t i) const { return attributes_.at(i); }
+    std::size_t VertexCount() const { return vertices_.size(); }
+    const TSvgVertex& Vertex(std::size_t i) const { return vertices_.at(i); }
+    const std::string& Title() const { return title_; }
+
+    // Exposed for tests: colour, number and transform texts.
+    static TSvgColour ParseColour(std::string_view text);
+    static TSvgTransform ParseTransform(std::string_view text);
+
+    // Element callbacks (called by the XML tokenizer).
+    void StartElement(const char* name, const char** attributes);
+    void EndElement(const char* name);
+    void CharacterData(const char* data, int length);
+
+private:
+    TSvgAttributes& Current();
+    void BeginShape();
+    void EndShape();
+    void StartPath();
+    void Add(int command, double x, double y) { vertices_.push_back({command, x, y}); }
+    void ApplyPresentation(std::string_view name, std::string_view value);
+    void ApplyStyle(std::string_view style);
+    void ParsePathData(std::string_view d);
+    void ParseRect(const char** attributes);
+    void ParseCircle(const char** attributes);
+    void ParseLine(const char** attributes);
+    void ParsePoly(const char** attributes, bool close);
+
+    std::vector<TSvgVertex> vertices_;
+    std::vector<TSvgAttributes> attributes_;
+    std::vector<TSvgAttributes> stack_;
+    bool pathOpen_ = false;
+    bool inTitle_ = false;
+    std::string title_;
+};
+
+}  // namespace vornik

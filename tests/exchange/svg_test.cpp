@@ -1,0 +1,189 @@
+#include "exchange/svg_import.h"
+#include "geometry_asserts.h"
+#include "model/primitives.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vornik;
+
+namespace {
+
+std::string Svg(const std::string& body) {
+    return "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\">\n" + body + "\n</svg>\n";
+}
+
+TSvgParser Parsed(const std::string& body) {
+    TSvgParser p;
+    p.ParseText(Svg(body));
+    return p;
+}
+
+std::string ErrorOf(const std::string& body) {
+    try {
+        Parsed(body);
+    } catch (const ESvgError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+struct Drawing : ISvgImportDrawing {
+    std::vector<std::unique_ptr<TObject2D>> objects;
+    std::map<int, std::uint32_t> pens;
+    int current = -1;
+    void SetLayerPen(int layer, std::uint32_t colour) override { pens[layer] = colour; }
+    void SetCurrentLayer(int layer) override { current = layer; }
+    void AddObject(std::unique_ptr<TObject2D> o) override { objects.push_back(std::move(o)); }
+    template <typename T>
+    T* At(std::size_t i) {
+        return dynamic_cast<T*>(objects.at(i).get());
+    }
+};
+
+Drawing Import(const std::string& body, TSvgImportResult* result = nullptr) {
+    Drawing d;
+    NullProgress progress;
+    auto r = ImportSvgText(Svg(body), d, progress);
+    if (result) *result = r;
+    return d;
+}
+
+}  // namespace
+
+TEST(SvgParser, RectWithZeroSideAddsAnEntryButNoVertices) {
+    auto flat = Parsed("<rect x='10' y='20' width='30' height='0'/>");
+    EXPECT_EQ(flat.AttributeCount(), 1u);
+    EXPECT_EQ(flat.VertexCount(), 0u);
+    auto box = Parsed("<rect x='10' y='20' width='30' height='40'/>");
+    ASSERT_EQ(box.VertexCount(), 5u);
+    EXPECT_EQ(box.Vertex(2).X, 40);
+    EXPECT_EQ(box.Vertex(2).Y, 60);
+    EXPECT_EQ(box.Vertex(4).Command, kSvgEndPoly);
+}
+
+TEST(SvgParser, Errors) {
+    struct Case {
+        const char* body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"<circle cx='1' cy='1' r='0'/>", "parse_circle: Invalid radius: "},
+        {"<rect width='-1' height='2'/>", "parse_rect: Invalid width: "},
+        {"<path d='M0 0'><path d='M1 1'/></path>", "start_element: Nested path"},
+        {"<path d='M0 0 F1 1'/>", "parse_path: Invalid Command F"},
+        {"<path d='M0 0 L1'/>", "parse_path: Unexpected end of path"},
+        {"<path d='M0 0 L1 Z'/>", "parse_path: Command L: bad or missing parameters"},
+        {"<path d='M0 0 L1 #'/>", "path_tokenizer::next : Invalid Character #"},
+        {"<polyline points='1'/>", "parse_poly: Too few coordinates"},
+        {"<polygon points='1 2 3'/>", "parse_poly: Odd number of coordinates"},
+        {"<path d='M0 0' transform='rotate(1,2)'/>", "parse_rotate: Invalid number of arguments"},
+        {"<path d='M0 0' transform='matrix(1 0 0 1)'/>", "parse_matrix: Invalid number of arguments"},
+        {"<path d='M0 0' transform='translate(1'/>", "parse_transform_args: Invalid syntax"},
+        {"<g><rect width='1' height='1'></g>", "mismatched tag at line 3"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = ErrorOf(c.body);
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << c.body << " gave: " << error;
+    }
+}
+
+TEST(SvgParser, Colours) {
+    EXPECT_EQ(TSvgParser::ParseColour("#ff8000"), (TSvgColour{255, 128, 0, 255}));
+    EXPECT_EQ(TSvgParser::ParseColour("#fff"), (TSvgColour{0, 15, 255, 255}));
+    EXPECT_EQ(TSvgParser::ParseColour("#12g456"), (TSvgColour{0, 0, 0, 255}));
+    EXPECT_EQ(TSvgParser::ParseColour("rgb(255,128,0)"), (TSvgColour{255, 128, 0, 255}));
+    EXPECT_EQ(TSvgParser::ParseColour("rgb(255, 128, 0)"), (TSvgColour{255, 128, 0, 255}));
+    EXPECT_EQ(TSvgParser::ParseColour("  yellowgreen"), (TSvgColour{154, 205, 50, 255}));
+    EXPECT_EQ(TSvgParser::ParseColour("notacolour"), (TSvgColour{240, 248, 255, 255}));
+}
+
+TEST(SvgParser, PathCommandsAndNumbers) {
+    auto p = Parsed("<path d='M 0 0 L 10 10 20 0'/>");
+    ASSERT_EQ(p.VertexCount(), 3u);
+    EXPECT_EQ(p.Vertex(2).Command, kSvgLineTo);
+    auto arc = Parsed("<path d='M0,0 A5,5 0 0,1 10,0'/>");
+    ASSERT_EQ(arc.VertexCount(), 5u);
+    EXPECT_EQ(arc.Vertex(1).Command, kSvgArc);
+    EXPECT_EQ(arc.Vertex(3).Y, 1);  // sweep flag
+    EXPECT_EQ(arc.Vertex(4).X, 10);
+    // Minified data: implicit lines after a move, packed flags, exponents,
+    // numbers run together.
+    auto min = Parsed("<path d='m1 1 2 0 0 2a1 1 0 0110 0L1e-1.5'/>");
+    ASSERT_EQ(min.VertexCount(), 8u);
+    EXPECT_EQ(min.Vertex(1).Command, kSvgLineTo);
+    EXPECT_EQ(min.Vertex(2).X, 3);
+    EXPECT_EQ(min.Vertex(2).Y, 3);
+    EXPECT_EQ(min.Vertex(6).X, 13);  // arc end made absolute
+    EXPECT_DOUBLE_EQ(min.Vertex(7).X, 0.1);
+    EXPECT_DOUBLE_EQ(min.Vertex(7).Y, 0.5);
+}
+
+TEST(SvgParser, GroupTransformsApplyAfterTheShapesOwn) {
+    auto p = Parsed("<g transform='translate(10,0)'><path transform='rotate(90)' d='M0 0 L1 0'/></g>");
+    double x = p.Vertex(1).X, y = p.Vertex(1).Y;
+    p.Attribute(0).Transform.Apply(x, y);
+    EXPECT_NEAR(x, 10, 1e-12);
+    EXPECT_NEAR(y, 1, 1e-12);
+}
+
+TEST(SvgImport, LayersFollowTheFillColour) {
+    auto d = Import("<path d='M0 0 L1 0' fill='black'/><path d='M0 0 L1 0' style='fill:#ffffff'/>");
+    ASSERT_EQ(d.objects.size(), 2u);
+    EXPECT_EQ(d.objects[0]->Layer, 35);
+    EXPECT_EQ(d.objects[1]->Layer, 179);
+    EXPECT_EQ(d.pens[35], 0x2F2F2Fu);
+    EXPECT_EQ(d.pens[179], 0xFFFFFFu);
+}
+
+TEST(SvgImport, ClosedRectangleIsOnePolylineMirrored) {
+    auto d = Import("<path d='M0 0 L10 0 L10 10 L0 10 Z'/>");
+    ASSERT_EQ(d.objects.size(), 1u);
+    auto* pl = d.At<TPolyline2D>(0);
+    ASSERT_NE(pl, nullptr);
+    ASSERT_EQ(pl->ControlPoints.Count(), 5);
+    EXPECT_EQ(pl->ControlPoints.Get(2).Y, -10);
+    EXPECT_EQ(pl->ControlPoints.Get(4), pl->ControlPoints.Get(0));
+}
+
+TEST(SvgImport, CirclesArcsAndEllipticArcs) {
+    auto d = Import("<circle cx='5' cy='5' r='2'/><path d='M10,0 A10,10 0 0,1 0,10'/>"
+                    "<path d='M10,0 A10,5 0 0,1 0,5'/>");
+    ASSERT_EQ(d.objects.size(), 3u);
+    ASSERT_NE(d.At<TCerchio2D>(0), nullptr);
+    auto* arc = d.At<TArco2D>(1);
+    ASSERT_NE(arc, nullptr);
+    // Sweep flag 1 runs clockwise on screen: from (10, 0) down to (0, 10),
+    // which in drawing coordinates is the quarter from 270 to 360 degrees.
+    TArcGeometry g = arc->GetArcGeometry();
+    EXPECT_NEAR(g.R, 10, 1e-9);
+    EXPECT_NEAR(g.Sweep, std::numbers::pi / 2, 1e-9);
+    TPoint2D mid = arc->PointAt(0.5);
+    EXPECT_NEAR(mid.X, 7.0710678, 1e-6);
+    EXPECT_NEAR(mid.Y, -7.0710678, 1e-6);
+    auto* ellipse = d.At<TPolyline2D>(2);
+    ASSERT_NE(ellipse, nullptr);
+    EXPECT_EQ(ellipse->ControlPoints.Count(), 202);
+}
+
+TEST(SvgImport, RotatedEllipticArcTurnsAboutItsCentre) {
+    // A half ellipse rotated by 90 degrees about its centre (5, 0): its
+    // bulge points along -y on screen, +y in the drawing... and stays near the centre.
+    auto d = Import("<path d='M5,-10 A10,5 90 0,1 5,10'/>");
+    auto* pl = d.At<TPolyline2D>(0);
+    ASSERT_NE(pl, nullptr);
+    for (int i = 0; i < pl->ControlPoints.Count(); ++i) {
+        TPoint2D p = pl->ControlPoints.Get(i);
+        double ex = p.X - 5, ey = p.Y;  // back in the ellipse's own frame (rx along y)
+        EXPECT_NEAR(ey * ey / 100 + ex * ex / 25, 1, 1e-9) << i;
+    }
+}
+
+TEST(SvgImport, AParserErrorKeepsWhatCameBefore) {
+    TSvgImportResult r;
+    auto d = Import("<path d='M0 0 L5 5'/><circle r='0'/><path d='M1 1 L2 2'/>", &r);
+    EXPECT_TRUE(r.Failed);
+    EXPECT_EQ(r.Error.rfind("parse_circle: Invalid radius: ", 0), 0u);
+    EXPECT_EQ(d.objects.size(), 1u);
+}
