@@ -9,7 +9,7 @@ RELEASE_DIR := build/release
 TEST_DIR := build/test
 CORE_DIR := build/core
 
-.PHONY: run test deps build build-test test-core test-corpus fuzz clean
+.PHONY: run test deps build build-test test-core test-corpus fuzz bench clean
 
 deps:
 	scripts/install-deps
@@ -47,6 +47,12 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNIK_FUZZ=ON -DVORNIK_WITH_QT=OFF -DVORNIK_BUILD_TESTS=OFF
 	cmake --build build/fuzz -j $(JOBS)
 	scripts/run-fuzz build/fuzz $(FUZZ_SECONDS)
+
+# Builds the benchmarks in Release and runs them.
+bench: deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORNIK_BUILD_BENCH=ON -DVORNIK_BUILD_TESTS=OFF -DVORNIK_WITH_QT=OFF
+	cmake --build build/bench -j $(JOBS)
+	for b in build/bench/bin/bench_*; do $$b; done
 
 clean:
 	rm -rf build

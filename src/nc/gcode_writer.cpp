@@ -4,7 +4,7 @@
 #include "geometry/plane.h"
 
 #include <cmath>
-#include <functional>
+#include <algorithm>
 #include <numbers>
 #include <unordered_map>
 
@@ -43,6 +43,10 @@ void TScriveGCode::LoadFrom(const IniFile& ini, const std::string& name, bool mi
 }
 
 void TScriveGCode::PrepareFormats() {
+    for (std::size_t i = 0; i < Sections.size(); ++i) {
+        compiled_[i].clear();
+        for (const auto& line : Sections[i]) compiled_[i].push_back(CompileTemplate(line));
+    }
     axisFormat_ = CFormat(FormatAxis);
     feedFormat_ = CFormat(FormatF);
     dwellFormat_ = CFormat(FormatDwell);
@@ -355,9 +359,10 @@ const std::vector<std::string>& TScriveGCode::TokenHelp() {
     return help;
 }
 
-std::string TScriveGCode::TokenValue(const std::string& token) {
-    using Fn = std::function<std::string(TScriveGCode&)>;
-    auto display = [](const TScriveGCode& w, double v) { return TrimZeros(w.coordFormat_(v), true); };
+std::string TScriveGCode::Display(double v) const { return TrimZeros(coordFormat_(v), true); }
+
+std::string TScriveGCode::TokenValue(int token) {
+    using Fn = std::string (*)(TScriveGCode&);
     static const std::unordered_map<std::string, Fn> table = {
         {"toolname",
          [](TScriveGCode& w) {
@@ -370,7 +375,7 @@ std::string TScriveGCode::TokenValue(const std::string& token) {
              return name;
          }},
         {"tool_info",
-         [display](TScriveGCode& w) { return w.StartComment + "TLDIA=" + display(w, w.job_.Diameter) + w.EndComment; }},
+         [](TScriveGCode& w) { return w.StartComment + "TLDIA=" + w.Display(w.job_.Diameter) + w.EndComment; }},
         {"gcode",
          [](TScriveGCode& w) {
              if (w.rapidFirst_) {
@@ -447,13 +452,13 @@ std::string TScriveGCode::TokenValue(const std::string& token) {
         {"postname", [](TScriveGCode& w) { return Upper(w.PostName); }},
         {"mm_inch", [](TScriveGCode& w) { return w.UnitGCode; }},
         {"units", [](TScriveGCode& w) { return w.UnitName; }},
-        {"tr", [display](TScriveGCode& w) { return display(w, w.job_.Diameter); }},
+        {"tr", [](TScriveGCode& w) { return w.Display(w.job_.Diameter); }},
         {"cutviewer_ltool",
-         [display](TScriveGCode& w) {
+         [](TScriveGCode& w) {
              std::string s = w.StartComment + "TOOL/STANDARD,";
              const auto& c = w.job_.CutViewer;
              const double values[4] = {c[0], 90 - c[0] - c[1], c[2], c[3]};
-             for (int i = 0; i < 4; ++i) s += (i ? ", " : " ") + display(w, values[i]);
+             for (int i = 0; i < 4; ++i) s += (i ? ", " : " ") + w.Display(values[i]);
              return s + ",3" + w.EndComment;
          }},
         {"laser_power", [](TScriveGCode& w) { return "S" + std::to_string(w.current_->Tag); }},
@@ -498,41 +503,78 @@ std::string TScriveGCode::TokenValue(const std::string& token) {
         {"g98g99",
          [](TScriveGCode& w) { return w.job_.MillRetractOn ? w.CycleReturnZPlane : w.CycleReturnRPlane; }},
     };
-    auto it = table.find(token);
-    if (it == table.end()) return token;  // not a token: the word without its brackets
-    return it->second(*this);
+    // The functions in token-list order, so a compiled template calls by index.
+    static const std::vector<Fn> byIndex = [] {
+        std::vector<Fn> fns;
+        for (const auto& name : Tokens()) {
+            auto it = table.find(name);
+            fns.push_back(it == table.end() ? nullptr : it->second);
+        }
+        return fns;
+    }();
+    const Fn fn = token >= 0 && token < static_cast<int>(byIndex.size()) ? byIndex[static_cast<std::size_t>(token)]
+                                                                        : nullptr;
+    return fn ? fn(*this) : std::string();
 }
 
-std::string TScriveGCode::ExpandTemplate(const std::string& line, const TAVertice3d& point) {
-    current_ = &point;
-    std::string result;
-    bool numbered = false;
+TScriveGCode::TCompiledTemplate TScriveGCode::CompileTemplate(const std::string& line) {
+    TCompiledTemplate parts;
     std::string rest = line;
     while (true) {
         const std::size_t a = rest.find('['), b = rest.find(']');
         const bool hasA = a != std::string::npos, hasB = b != std::string::npos;
-        // Positions counted from 1, 0 when absent, as the rule compares them.
+        // Positions counted from 1, 0 when absent, as the rule compares them:
+        // text after an unclosed "[" is kept from the "[" on, the text before
+        // it is not written.
         const std::size_t pa = hasA ? a + 1 : 0, pb = hasB ? b + 1 : 0;
         if (pb <= pa) {
-            result += hasA ? rest.substr(a) : rest;
+            parts.push_back({TTemplatePart::kText, -1, hasA ? rest.substr(a) : rest});
             break;
         }
         std::string token;
         if (hasA) {
             token = rest.substr(a + 1, b - a - 1);
-            result += rest.substr(0, a);
+            if (a > 0) parts.push_back({TTemplatePart::kText, -1, rest.substr(0, a)});
         } else {
             token = rest.substr(0, b);
         }
         rest.erase(0, b + 1);
         if (token == "n") {
-            numbered = true;
-            token.clear();
+            parts.push_back({TTemplatePart::kNumbered, -1, {}});
         } else if (token == "if_gason") {
-            if (!job_.GasOn) break;
-            token.clear();
+            parts.push_back({TTemplatePart::kGasStop, -1, {}});
+        } else if (!token.empty()) {
+            const auto& names = Tokens();
+            auto it = std::find(names.begin(), names.end(), token);
+            if (it == names.end()) parts.push_back({TTemplatePart::kWord, -1, token});  // copied without brackets
+            else parts.push_back({TTemplatePart::kToken, static_cast<int>(it - names.begin()), {}});
         }
-        std::string value = token.empty() ? std::string() : TokenValue(token);
+    }
+    return parts;
+}
+
+std::string TScriveGCode::ExpandTemplate(const std::string& line, const TAVertice3d& point) {
+    return Expand(CompileTemplate(line), point);
+}
+
+std::string TScriveGCode::Expand(const TCompiledTemplate& parts, const TAVertice3d& point) {
+    current_ = &point;
+    std::string result;
+    bool numbered = false;
+    for (const auto& part : parts) {
+        if (part.Kind == TTemplatePart::kText) {
+            result += part.Text;
+            continue;
+        }
+        if (part.Kind == TTemplatePart::kNumbered) {
+            numbered = true;
+            continue;
+        }
+        if (part.Kind == TTemplatePart::kGasStop) {
+            if (!job_.GasOn) break;
+            continue;
+        }
+        std::string value = part.Kind == TTemplatePart::kToken ? TokenValue(part.Token) : part.Text;
         if (value.empty()) continue;
         if (!OutputSeq && result.size() > 1 && result.back() == '\n' && value.size() > 1 && value[0] == ' ')
             value.erase(0, 1);
@@ -563,7 +605,9 @@ std::string TScriveGCode::CycleMoveLine(const std::string& templateLine, const T
             numbered = true;
             continue;
         }
-        std::string value = TokenValue(token);
+        const auto& names = Tokens();
+        auto it = std::find(names.begin(), names.end(), token);
+        std::string value = it == names.end() ? token : TokenValue(static_cast<int>(it - names.begin()));
         if (value.empty()) continue;
         if (!joined.empty()) joined += Separator;
         joined += value;
@@ -576,14 +620,14 @@ void TScriveGCode::WriteSection(std::vector<std::string>& target, TPostSection s
                                 const TAVertice3d& point) {
     current_ = &point;
     if (modalReset) ResetModal();
-    for (const std::string& line : Section(section)) {
-        std::string expanded = ExpandTemplate(line, point);
+    for (const auto& line : compiled_[static_cast<std::size_t>(section)]) {
+        std::string expanded = Expand(line, point);
         if (!expanded.empty()) target.push_back(std::move(expanded));
     }
 }
 
 bool TScriveGCode::BeginProgram(const TAVertice3d* first) {
-    output_.clear();
+    ClearOutput();
     BlockCounter = SeqStart;
     incremental_.fill(0);
     last_.Point.X = last_.Point.Y = kFarAway;
@@ -599,27 +643,39 @@ void TScriveGCode::EndProgram(const TAVertice3d* first) {
     WriteSection(TPostSection::End_of_file, true, first ? *first : origin);
 }
 
+void TScriveGCode::WriteSection(TPostSection section, bool modalReset, const TAVertice3d& point) {
+    current_ = &point;
+    if (modalReset) ResetModal();
+    for (const auto& line : compiled_[static_cast<std::size_t>(section)]) AppendLine(Expand(line, point));
+}
+
 void TScriveGCode::AppendLine(const std::string& text) {
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t nl = text.find('\n', pos);
-        std::string part = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        if (!part.empty()) output_.push_back(std::move(part));
+        const std::size_t end = nl == std::string::npos ? text.size() : nl;
+        if (end > pos) {
+            text_.append(text, pos, end - pos);
+            text_ += '\n';
+            ++lines_;
+        }
         if (nl == std::string::npos) break;
         pos = nl + 1;
     }
 }
 
-void TScriveGCode::SaveOutput() const {
-    std::string text;
-    std::size_t size = 0;
-    for (const auto& l : output_) size += l.size() + 1;
-    text.reserve(size);
-    for (const auto& l : output_) {
-        text += l;
-        text += '\n';
+std::vector<std::string> TScriveGCode::Output() const {
+    std::vector<std::string> lines;
+    lines.reserve(lines_);
+    std::size_t pos = 0;
+    while (pos < text_.size()) {
+        std::size_t nl = text_.find('\n', pos);
+        lines.push_back(text_.substr(pos, nl - pos));
+        pos = nl + 1;
     }
-    WriteFileAtomic(outputFile_, text);
+    return lines;
 }
+
+void TScriveGCode::SaveOutput() const { WriteFileAtomic(outputFile_, text_); }
 
 }  // namespace vornik

@@ -65,9 +65,7 @@ public:
     // written whatever their value.
     void WriteSection(std::vector<std::string>& target, TPostSection section, bool modalReset,
                       const TAVertice3d& point);
-    void WriteSection(TPostSection section, bool modalReset, const TAVertice3d& point) {
-        WriteSection(output_, section, modalReset, point);
-    }
+    void WriteSection(TPostSection section, bool modalReset, const TAVertice3d& point);
 
     // Move blocks by dialect; an empty text means nothing to write. A HEI arc
     // gives two blocks separated by "\n" (AppendLine splits them).
@@ -82,10 +80,27 @@ public:
     // Expands one template line with `point` as the current point.
     std::string ExpandTemplate(const std::string& line, const TAVertice3d& point);
 
+    // A template line parsed once: literal text, tokens by index, words
+    // copied without brackets, the block-number mark and the gas stop.
+    struct TTemplatePart {
+        enum TKind : unsigned char { kText, kToken, kWord, kNumbered, kGasStop } Kind;
+        int Token;
+        std::string Text;
+    };
+    using TCompiledTemplate = std::vector<TTemplatePart>;
+    static TCompiledTemplate CompileTemplate(const std::string& line);
+    std::string Expand(const TCompiledTemplate& parts, const TAVertice3d& point);
+
     void AppendLine(const std::string& text);
-    std::size_t LineCount() const { return output_.size(); }
-    const std::vector<std::string>& Output() const { return output_; }
-    void ClearOutput() { output_.clear(); }
+    std::size_t LineCount() const { return lines_; }
+    // The program so far, every line ended by "\n".
+    const std::string& OutputText() const { return text_; }
+    // The same as a list of lines.
+    std::vector<std::string> Output() const;
+    void ClearOutput() {
+        text_.clear();
+        lines_ = 0;
+    }
     void SetOutputFileName(const std::filesystem::path& name) { outputFile_ = name; }
     const std::filesystem::path& OutputFileName() const { return outputFile_; }
     // Writes every line of the output to the output file atomically; throws
@@ -122,15 +137,20 @@ public:
 private:
     void PrepareFormats();
     std::string Number(const CFormat& format, double v) const;
-    std::string TokenValue(const std::string& token);
+    std::string TokenValue(int token);  // by index in Tokens()
+    std::string Display(double v) const;
     int MoveIndex(const TAVertice3d& p, bool rapid) const;
     std::string BareAxis(int axis, double v) const;
 
+    std::array<std::vector<TCompiledTemplate>, static_cast<std::size_t>(TPostSection::Count)> compiled_;
     CFormat coordFormat_;
     double systemTol_;
     CFormat axisFormat_, feedFormat_, dwellFormat_, rotaryFormat_, toolFormat_;
     TGCodeJob job_;
-    std::vector<std::string> output_;
+    // One buffer for the whole program: a raster engraving is millions of
+    // lines, and a string per line would double the memory it takes.
+    std::string text_;
+    std::size_t lines_ = 0;
     TAVertice3d last_;
     std::array<double, 3> incremental_{};
     std::array<std::string, 5> modal_;  // X, Y, Z, F, G
