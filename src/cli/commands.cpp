@@ -12,6 +12,7 @@ const std::vector<Subcommand>& Subcommands() {
          "--port DEV [--baud 115200] --send TEXT...", RunGrbl},
         {"simulate", "Estimate the machining time, moves and limits of a G-code program (backplot through a post).",
          "FILE.nc [--post NAME] [--json]", RunSimulate},
+        {"posts", "List the post-processors of the data folder; * marks the current one.", "[--json]", RunPosts},
     };
     return commands;
 }
