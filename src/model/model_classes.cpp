@@ -2,8 +2,10 @@
 #include "model/bitmap_object.h"
 #include "model/class_registry.h"
 #include "model/containers.h"
+#include "model/label.h"
 #include "model/primitives.h"
 #include "model/splines.h"
+#include "model/stl_surface.h"
 #include "model/vector_text.h"
 
 namespace vornik {
@@ -29,7 +31,9 @@ void RegisterModelClasses(TGraphicClassRegistry& registry) {
     registry.RegisterClass(18, TFilledCerchio2D::StaticClass());
     registry.RegisterClass(19, TPZBSpline2D::StaticClass());
     registry.RegisterClass(22, TInsert::StaticClass());
+    registry.RegisterClass(23, TEtichetta::StaticClass());
     registry.RegisterClass(30, TLine3D::StaticClass());
+    registry.RegisterClass(31, TPZ_STLSurf::StaticClass());
 }
 
 }  // namespace vornik

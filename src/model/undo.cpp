@@ -1,0 +1,258 @@
+#include "model/undo.h"
+
+#include <algorithm>
+
+#include "config/reporting.h"
+#include "geometry/exceptions.h"
+#include "model/class_registry.h"
+#include "model/drawing.h"
+#include "model/primitives.h"
+
+namespace vornik {
+
+namespace {
+
+constexpr std::int16_t kNoObject = -1;
+
+// How many control points a restore copies one by one; 0: the whole set.
+int FixedPointCount(const TPrimitive2D& p) {
+    if (dynamic_cast<const TPunto2D*>(&p)) return 1;
+    if (dynamic_cast<const TArcLike*>(&p)) return 4;
+    if (dynamic_cast<const TLine2D*>(&p) || dynamic_cast<const TCerchio2D*>(&p) ||
+        dynamic_cast<const TEllipse2D*>(&p) || dynamic_cast<const TFrame2D*>(&p))
+        return 2;
+    return 0;
+}
+
+void RefillPoints(TPrimitive2D& live, const TPrimitive2D& snap) {
+    std::span<const TPoint2D> points = snap.ControlPoints.Points();
+    live.ControlPoints.Clear();
+    live.ControlPoints.GrowTo(static_cast<int>(points.size()));
+    live.ControlPoints.AddPoints(points);
+}
+
+// The live object takes the snapshot's control points and model
+// transformation (as pending); direction, precision, text and flags stay.
+void RestoreFrom(TGraphicObject& live, const TGraphicObject& snapshot) {
+    auto* lp = dynamic_cast<TPrimitive2D*>(&live);
+    const auto* sp = dynamic_cast<const TPrimitive2D*>(&snapshot);
+    if (lp && sp) {
+        if (int fixed = FixedPointCount(*lp); fixed > 0) {
+            int n = std::min<int>(fixed, std::min(sp->ControlPoints.Count(), lp->ControlPoints.Count()));
+            for (int i = 0; i < n; ++i) lp->ControlPoints.SetPoint(i, sp->ControlPoints.Get(i));
+        } else if (dynamic_cast<TPolyline2D*>(lp)) {
+            RefillPoints(*lp, *sp);
+        } else if (auto* curve = dynamic_cast<TCurve2D*>(lp)) {
+            curve->BeginUseProfilePoints();
+            RefillPoints(*lp, *sp);
+            curve->EndUseProfilePoints();
+        }
+    }
+    auto* l2 = dynamic_cast<TObject2D*>(&live);
+    const auto* s2 = dynamic_cast<const TObject2D*>(&snapshot);
+    if (l2 && s2) {
+        l2->ClearTransform();
+        l2->SetPendingTransform(s2->GetModelTransform());
+    }
+}
+
+}  // namespace
+
+// Reads one entry's data in order and performs its steps. Every step
+// returns false when it found no object to work on, which ends the replay.
+class TUndoRedo::Replay {
+public:
+    Replay(TPZ_01Cmp2D& drawing, std::span<const std::uint8_t> data)
+        : drawing_(drawing), r_(data, "TUndoRedo.Undo: Invalid undo data.") {}
+
+    std::unique_ptr<TGraphicObject> Snapshot() {
+        if (r_.AtEnd()) return nullptr;
+        std::int16_t index = r_.ReadI16();
+        if (index == kNoObject) return nullptr;
+        const TGraphicClass* cls = nullptr;
+        try {
+            cls = &PZ_00FindClassByIndex(index);
+        } catch (const EKernixException&) {
+            if (drawing_.Messages)
+                drawing_.Messages->Message(MessageKind::Warning, "", std::string(kMsgClassNotFound));
+            return nullptr;
+        }
+        return ReadGraphicObject(*cls, r_, TStreamContext{kCurrentFileVersion, drawing_.Messages});
+    }
+
+    bool Restore() {
+        auto snap = Snapshot();
+        if (!snap) return false;
+        if (TGraphicObject* live = drawing_.GetObject(snap->ID)) RestoreFrom(*live, *snap);
+        return true;
+    }
+    bool Delete() {
+        auto snap = Snapshot();
+        if (!snap) return false;
+        drawing_.DeleteObject(snap->ID);
+        return true;
+    }
+    bool ReAdd() {
+        auto snap = Snapshot();
+        if (!snap) return false;
+        try {
+            // A block reference finds its source block among the drawing's again.
+            if (auto* container = dynamic_cast<TContainer2D*>(snap.get()))
+                container->UpdateReference(drawing_.SourceBlocks);
+            else if (auto* block = dynamic_cast<TBlock2D*>(snap.get()))
+                block->UpdateReference(drawing_.SourceBlocks);
+        } catch (const ECADListObjNotFound&) {
+            if (drawing_.Messages)
+                drawing_.Messages->Message(MessageKind::Warning, "", std::string(kMsgSourceBlockNotFound));
+            return true;
+        }
+        std::int32_t id = snap->ID;
+        std::uint8_t layer = snap->Layer;
+        drawing_.AddObjectOnLayer(id, layer, std::move(snap));
+        return true;
+    }
+    // (first, second) of the next pair; false at the end of the data.
+    bool Pair(std::int32_t& first, std::int32_t& second) {
+        if (r_.Remaining() < 8) return false;
+        first = r_.ReadI32();
+        second = r_.ReadI32();
+        return true;
+    }
+
+private:
+    TPZ_01Cmp2D& drawing_;
+    TStreamReader r_;
+};
+
+void TUndoRedo::Record(std::uint8_t kind, std::span<const std::int32_t> ids) {
+    TUndoObj entry;
+    entry.Kind = kind;
+    entry.Count = static_cast<std::int32_t>(ids.size());
+    entry.Position = static_cast<std::int64_t>(position_);
+    TStreamWriter w;
+    if (kind == ukCreate) {
+        for (std::int32_t id : ids) {
+            w.WriteI32(id);
+            w.WriteI32(id);
+        }
+    } else if (kind == ukMoveToLayer) {
+        for (std::size_t i = 0; i + 1 < ids.size(); i += 2) {
+            w.WriteI32(ids[i]);
+            w.WriteI32(ids[i + 1]);
+        }
+    } else {
+        for (std::int32_t id : ids) {
+            TGraphicObject* o = drawing_.GetObject(id);
+            if (!o) {
+                w.WriteI16(kNoObject);
+                break;
+            }
+            SaveObjectWithClass(w, *o);
+        }
+    }
+    // The data end with the newest entry: what an undone entry left behind is overwritten.
+    data_.resize(position_);
+    data_.insert(data_.end(), w.Bytes().begin(), w.Bytes().end());
+    position_ = data_.size();
+    entries_.push_back(entry);
+}
+
+void TUndoRedo::Undo() {
+    if (OnBeforeUndo) OnBeforeUndo();
+    if (entries_.empty()) return;
+    const TUndoObj entry = entries_.back();
+    entries_.pop_back();
+    position_ = static_cast<std::size_t>(entry.Position);
+    Replay replay(drawing_, std::span(data_).subspan(position_));
+
+    auto times = [](std::int32_t n, auto step) {
+        for (std::int32_t i = 0; i < n; ++i)
+            if (!step()) return false;
+        return true;
+    };
+    auto restore = [&] { return replay.Restore(); };
+    auto remove = [&] { return replay.Delete(); };
+    auto reAdd = [&] { return replay.ReAdd(); };
+    const std::int32_t n = entry.Count;
+
+    switch (entry.Kind) {
+        case ukDelete:
+            times(n, reAdd);
+            break;
+        case ukTrimLines:
+            times(n, restore);
+            break;
+        case ukTrimLineArc:
+            times(2, restore);
+            break;
+        case ukTrimArcs:
+            times(n, restore);
+            break;  // ends where the data end
+        case ukFilletLines:
+        case ukFilletArcs:
+            times(2, restore) && remove();
+            break;
+        case ukFilletLineArc:
+            times(3, restore) && remove();
+            break;
+        case ukBreak:
+            times(std::min(n, 2), reAdd) && (n < 3 || times(n - 2, remove));
+            break;
+        case ukDivide:
+            restore() && remove();
+            break;
+        case ukJoin:
+            restore() && reAdd();
+            break;
+        case ukExtend:
+        case ukEditPrimitive:
+            restore();
+            break;
+        case ukReAddThenDelete:
+            if (reAdd()) {
+                if (drawing_.TreeGeo) drawing_.TreeGeo->BeginUpdate();
+                try {
+                    times(n - 1, remove);
+                } catch (...) {
+                    if (drawing_.TreeGeo) drawing_.TreeGeo->EndUpdate();
+                    throw;
+                }
+                if (drawing_.TreeGeo) drawing_.TreeGeo->EndUpdate();
+            }
+            break;
+        case ukDeleteN:
+        case ukDeleteN17:
+        case ukCopyToLayer:
+            times(n, remove);
+            break;
+        case ukRestoreN:
+            times(n, restore);
+            break;
+        case ukReAddDeletePairs:
+            times(n / 2, [&] { return reAdd() && remove(); });
+            break;
+        case ukDeleteThenReAdd:
+            times(n - 1, remove) && reAdd();
+            break;
+        case ukMoveToLayer: {
+            std::int32_t id = 0, layer = 0;
+            for (std::int32_t i = 0; i < n / 2 && replay.Pair(id, layer); ++i)
+                if (TGraphicObject* o = drawing_.GetObject(id))
+                    drawing_.MoveObjectToLayer(*o, static_cast<std::uint8_t>(layer));
+            break;
+        }
+        case ukSimplify:
+            times(n / 2, [&] { return reAdd() && remove(); });
+            break;
+        case ukCreate: {
+            std::int32_t id = 0, again = 0;
+            for (std::int32_t i = 0; i < n && replay.Pair(id, again); ++i) drawing_.DeleteObject(id);
+            break;
+        }
+        default:
+            break;
+    }
+    drawing_.RepaintViewports();
+}
+
+}  // namespace vornik
