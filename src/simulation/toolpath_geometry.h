@@ -1,0 +1,19 @@
+#pragma once
+// Turning a computed toolpath back into drawing objects: every straight move
+// becomes a line and every arc move an arc, lifted to the Z of the move's
+// start when that is not 0.
+#include "model/primitives.h"
+#include "nc/program.h"
+
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace vornik {
+
+// The objects for every path of at least two points, on `layer`, with ID 0
+// (the drawing gives them IDs when they are added).
+std::vector<std::unique_ptr<TPrimitive2D>> ToolpathToGeometry(std::span<const TProgramPath> paths, int layer,
+                                                              double systemTol);
+
+}  // namespace vornik
