@@ -1,0 +1,492 @@
+#include "machining/curve.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/exceptions.h"
+#include "geometry/plane.h"
+#include "model/graphic_object.h"
+
+namespace vornik {
+
+// ---- TALinea ----
+
+double TALinea::DistanceTo(const TPoint2D& p) const {
+    const TPlanePoint a = PlanePoint(StartPoint), b = PlanePoint(EndPoint), q = PlanePoint(p);
+    const double len = PlaneDistance(a, b);
+    if (len == 0) return PlaneDistance(a, q);
+    return std::fabs(CrossProduct2D(b - a, q - a)) / len;
+}
+
+// ---- TAArco ----
+
+void TAArco::UpdateAngles() {
+    StartAngle = VectorAngle(Center, StartPoint);
+    EndAngle = VectorAngle(Center, EndPoint);
+}
+
+double TAArco::Radius() const {
+    return PointDistance2D(Center, StartPoint);
+}
+
+double TAArco::Sweep() const {
+    double s = StartAngle, e = EndAngle;
+    if (Ccw == 1) {
+        if (e < s) e += kTwoPi;
+        return e - s;
+    }
+    if (s < e) s += kTwoPi;
+    return s - e;
+}
+
+TPoint2D TAArco::PointAt(double t) const {
+    if (std::fabs(t) < 1e-14) return StartPoint;
+    if (std::fabs(t - 1) < 1e-14) return EndPoint;
+    const double a = t * (Ccw == 1 ? Sweep() : -Sweep());
+    return Center + RotateVector2D(StartPoint - Center, a);
+}
+
+void TAArco::SetDirectionThrough(const TPoint2D& p) {
+    // Counter-clockwise angles from the start: P lies on the counter-clockwise
+    // arc when it comes no later than the end point.
+    auto ccwFromStart = [&](double a) {
+        double d = a - StartAngle;
+        while (d < 0) d += kTwoPi;
+        return d;
+    };
+    const double toEnd = ccwFromStart(EndAngle), toP = ccwFromStart(VectorAngle(Center, p));
+    Ccw = toP <= toEnd + 1e-13 ? 1 : 0;
+}
+
+double TAArco::Length() const {
+    return Sweep() * Radius();
+}
+
+bool TAArco::IsFlat(double chordTol) const {
+    if (Radius() > MaxRadius) return true;
+    return TALinea{StartPoint, EndPoint}.DistanceTo(PointAt(0.5)) <= chordTol;
+}
+
+// ---- TACerchio ----
+
+TACerchio TACerchio::Through(const TPlanePoint& p1, const TPlanePoint& p2, const TPlanePoint& p3) {
+    // Perpendicular bisectors, solved relative to P1 to keep the digits.
+    const TVector2D b = p2 - p1, c = p3 - p1;
+    const double d = 2 * CrossProduct2D(b, c);
+    const double bb = DotProduct2D(b, b), cc = DotProduct2D(c, c);
+    const double ux = (c.Y * bb - b.Y * cc) / d, uy = (b.X * cc - c.X * bb) / d;
+    if (d == 0 || !std::isfinite(ux) || !std::isfinite(uy)) return {};
+    return {Point2D(p1.X + ux, p1.Y + uy), std::sqrt(ux * ux + uy * uy)};
+}
+
+bool TACerchio::IsOnCircle(const TPlanePoint& p, double tol) const {
+    if (Radius <= 0) return false;
+    return std::fabs(PlaneDistance(p, PlanePoint(Center)) - Radius) < tol;
+}
+
+// ---- TABox ----
+
+void TABox::AddPoint(double x, double y) {
+    if (!Valid) {
+        Valid = true;
+        MinX = MaxX = x;
+        MinY = MaxY = y;
+        return;
+    }
+    MinX = std::min(MinX, x);
+    MaxX = std::max(MaxX, x);
+    MinY = std::min(MinY, y);
+    MaxY = std::max(MaxY, y);
+}
+
+void TABox::AddSegment(const TAVertice& from, const TAVertice& to) {
+    AddPoint(to.Point);
+    const TSpan span = TSpan::Of(from, to);
+    if (!span.IsArc()) return;
+    const double r = span.Radius(), sweep = span.Sweep();
+    const double start = VectorAngle(span.C, span.S);
+    for (int q = 0; q < 4; ++q) {
+        const double axis = q * kPi / 2;
+        // Angle from the start to the axis direction, in the arc's direction.
+        double d = span.Kind > 0 ? axis - start : start - axis;
+        d = std::fmod(d, kTwoPi);
+        if (d < 0) d += kTwoPi;
+        if (d < sweep) AddPoint(span.C.X + r * std::cos(axis), span.C.Y + r * std::sin(axis));
+    }
+}
+
+void TABox::AddBox(const TABox& b) {
+    if (!b.Valid) return;
+    AddPoint(b.MinX, b.MinY);
+    AddPoint(b.MaxX, b.MaxY);
+}
+
+bool TABox::IsInside(const TABox& outer, double tol) const {
+    return Valid && outer.Valid && MinX >= outer.MinX - tol && MinY >= outer.MinY - tol &&
+           MaxX <= outer.MaxX + tol && MaxY <= outer.MaxY + tol;
+}
+
+// ---- TSpan ----
+
+double TSpan::Radius() const {
+    return PlaneDistance(S, C);
+}
+
+double TSpan::Sweep() const {
+    if (!IsArc()) return 0;
+    const TVector2D vs = S - C, ve = E - C;
+    const double ls = VectorLength2D(vs), le = VectorLength2D(ve);
+    if (ls == 0 || le == 0) return 0;
+    const double cosA = DotProduct2D(vs, ve) / (ls * le);
+    if (cosA > 0.9999999999) return 0;
+    if (cosA < -0.9999999999) return kPi;
+    double a = std::atan2(CrossProduct2D(vs, ve), DotProduct2D(vs, ve));  // counter-clockwise, (-pi, pi]
+    if (Kind < 0) a = -a;
+    if (a < 0) a += kTwoPi;
+    return a;
+}
+
+double TSpan::Length() const {
+    if (!IsArc()) return PlaneDistance(S, E);
+    return Sweep() * Radius();
+}
+
+TPlanePoint TSpan::PointAt(double t) const {
+    if (t <= 0) return S;
+    if (t >= 1) return E;
+    if (!IsArc()) return S + (E - S) * t;
+    return C + RotateVector2D(S - C, t * SignedSweep());
+}
+
+TPlanePoint TSpan::PointAtLength(double along) const {
+    const double len = Length();
+    if (len <= 0) return S;
+    return PointAt(along / len);
+}
+
+TPlanePoint TSpan::Nearest(const TPlanePoint& p, double* along) const {
+    if (!IsArc()) {
+        const TPlanePoint q = ClosestPointOnSegment(S, E, p);
+        if (along) *along = PlaneDistance(S, q);
+        return q;
+    }
+    const double r = Radius();
+    TPlanePoint q;
+    const TVector2D cp = p - C;
+    const double lp = VectorLength2D(cp);
+    bool onArc = false;
+    if (lp > 0) {
+        q = C + cp * (r / lp);
+        const double sweep = Sweep();
+        const double a = TSpan{Kind, S, q, C}.Sweep();
+        onArc = a <= sweep;
+    }
+    if (!onArc) q = PlaneDistanceSqr(p, S) < PlaneDistanceSqr(p, E) ? S : E;
+    if (along) *along = TSpan{Kind, S, q, C}.Sweep() * r;
+    return q;
+}
+
+double TSpan::AreaTerm() const {
+    if (!IsArc()) return (E.X - S.X) * (S.Y + E.Y) / 2;
+    const double r = Radius();
+    return ((C.X - S.X) * (C.Y + S.Y) - (C.X - E.X) * (C.Y + E.Y) - r * r * SignedSweep()) / 2;
+}
+
+// ---- TACurva ----
+
+void TACurva::Assign(const TACurva& source) {
+    if (&source == this) return;
+    Vertices = source.Vertices;
+    Closed = source.Closed;
+    Flags = source.Flags;
+    Id = source.Id;
+    CompCode = source.CompCode;
+}
+
+void TACurva::Clear() {
+    Vertices.clear();
+    Closed = false;
+}
+
+void TACurva::Reverse() {
+    const int n = Count();
+    if (n > 0) {
+        std::vector<TAVertice> out;
+        out.reserve(Vertices.size());
+        const TAVertice& last = Vertices[n - 1];
+        TAVertice first(last.Point, last.Tag);
+        first.Ident = last.Ident;
+        out.push_back(first);
+        for (int k = n - 2; k >= 0; --k) {
+            TAVertice v(-Vertices[k + 1].Kind, Vertices[k].Point, Vertices[k + 1].Center, Vertices[k].Tag);
+            v.Ident = Vertices[k].Ident;
+            out.push_back(v);
+        }
+        Vertices = std::move(out);
+    }
+    Reversed = !Reversed;
+}
+
+double TACurva::SignedArea() const {
+    double sum = 0;
+    for (int i = 1; i < Count(); ++i) sum += TSpan::Of(Vertices[i - 1], Vertices[i]).AreaTerm();
+    return sum;
+}
+
+double TACurva::Length() const {
+    double sum = 0;
+    for (int i = 1; i < Count(); ++i) sum += TSpan::Of(Vertices[i - 1], Vertices[i]).Length();
+    return sum;
+}
+
+TABox TACurva::BoundingBox() const {
+    TABox box;
+    if (Vertices.empty()) return box;
+    box.AddPoint(Vertices[0].Point);
+    for (int i = 1; i < Count(); ++i) box.AddSegment(Vertices[i - 1], Vertices[i]);
+    return box;
+}
+
+void TACurva::RotateStart(int n) {
+    const int m = Count() - 1;
+    if (m < 2 || n < 1 || n > m) return;
+    std::vector<TAVertice> out;
+    out.reserve(Vertices.size());
+    const TAVertice& vn = Vertices[n];
+    TAVertice start(vn.Point, vn.Tag);
+    start.Ident = vn.Ident;
+    out.push_back(start);
+    for (int i = n + 1; i <= m; ++i) out.push_back(Vertices[i]);
+    for (int i = 1; i < n; ++i) out.push_back(Vertices[i]);
+    out.push_back(vn);
+    Vertices = std::move(out);
+}
+
+void TACurva::StartNearest(const TPlanePoint& p) {
+    const int m = Count() - 1;
+    if (m < 1) return;
+    int best = 1;
+    TPlanePoint bestPoint;
+    double bestDist = 0;
+    for (int i = 1; i <= m; ++i) {
+        const TPlanePoint q = TSpan::Of(Vertices[i - 1], Vertices[i]).Nearest(p);
+        const double d = PlaneDistanceSqr(p, q);
+        if (i == 1 || d < bestDist) {
+            best = i;
+            bestDist = d;
+            bestPoint = q;
+        }
+    }
+    int index;
+    if (IsSamePlanePoint(bestPoint, Vertices[best - 1].Point, ChainTol())) {
+        index = best - 1;
+    } else if (IsSamePlanePoint(bestPoint, Vertices[best].Point, ChainTol())) {
+        index = best;
+    } else {
+        // The split arc keeps its kind and centre on both parts.
+        TAVertice split(Vertices[best].Kind, bestPoint, Vertices[best].Center, 0);
+        Vertices.insert(Vertices.begin() + best, split);
+        index = best;
+    }
+    RotateStart(index);
+}
+
+namespace {
+
+void RequireVertices(const TACurva& c, int n, const char* what) {
+    if (c.Count() < n) throw ECADOutOfBound(std::string("TACurva.") + what + ": Index out of bound");
+}
+
+}  // namespace
+
+TAVertice TACurva::FirstVertex() const {
+    RequireVertices(*this, 1, "FirstVertex");
+    return Vertices[0];
+}
+
+TAVertice TACurva::SecondVertex() const {
+    RequireVertices(*this, 2, "SecondVertex");
+    return Vertices[1];
+}
+
+TAVertice TACurva::LastVertex() const {
+    RequireVertices(*this, 1, "LastVertex");
+    TAVertice v = Vertices.back();
+    v.Kind = -v.Kind;
+    return v;
+}
+
+TAVertice TACurva::SecondToLastVertex() const {
+    RequireVertices(*this, 2, "SecondToLastVertex");
+    TAVertice v = Vertices[Vertices.size() - 2];
+    v.Kind = -v.Kind;
+    return v;
+}
+
+// ---- arc refit ----
+
+namespace {
+
+struct TRunFit {
+    bool Fits = false;
+    TPlanePoint Center;
+    std::int32_t Kind = kArcCCW;
+};
+
+// Whether the points of a run lie on one arc of less than 3.15 radians.
+TRunFit FitRun(const std::vector<TAVertice>& v, const std::vector<int>& run, double chordTol) {
+    TRunFit fit;
+    const int n = static_cast<int>(run.size());
+    if (n < 3) return fit;
+    const TPlanePoint p0 = v[run[0]].Point, pm = v[run[(n - 1) / 2]].Point, pn = v[run[n - 1]].Point;
+    const TACerchio circle = TACerchio::Through(p0, pm, pn);
+    if (circle.Radius <= 0) return fit;
+    const double lim = 1.4 * chordTol;
+    for (int i = 0; i < n; ++i) {
+        const TPlanePoint p = v[run[i]].Point;
+        if (!circle.IsOnCircle(p, lim)) return fit;
+        if (i > 0 && !circle.IsOnCircle(MidPoint(v[run[i - 1]].Point, p), lim)) return fit;
+    }
+    const std::int32_t kind = CrossProduct2D(pm - p0, pn - pm) > 0 ? kArcCCW : kArcCW;
+    const TPlanePoint c = PlanePoint(circle.Center);
+    const double sweep = TSpan{kind, p0, pn, c}.Sweep();
+    if (sweep >= 3.15) return fit;
+    for (int i = 1; i < n - 1; ++i)
+        if (TSpan{kind, p0, v[run[i]].Point, c}.Sweep() > sweep + 1e-9) return fit;
+    fit.Fits = true;
+    fit.Center = c;
+    fit.Kind = kind;
+    return fit;
+}
+
+}  // namespace
+
+void TACurva::ArcRefit(double chordTol, double maxRadius) {
+    if (Count() < 3) return;
+    const std::vector<TAVertice>& v = Vertices;
+    std::vector<TAVertice> out;
+    out.push_back(v[0]);
+    std::vector<int> run{0};
+    TRunFit pending;
+    int arcs = 0;
+
+    auto emitStraight = [&](int from) {
+        for (std::size_t i = static_cast<std::size_t>(from); i < run.size(); ++i) out.push_back(v[run[i]]);
+    };
+    auto emitPending = [&]() {
+        const TAVertice& end = v[run.back()];
+        TAArco arc;
+        arc.MaxRadius = maxRadius;
+        arc.StartPoint = ToPoint2D(v[run.front()].Point);
+        arc.EndPoint = ToPoint2D(end.Point);
+        arc.Center = ToPoint2D(pending.Center);
+        arc.Ccw = pending.Kind == kArcCCW ? 1 : 0;
+        arc.UpdateAngles();
+        if (arc.IsFlat(chordTol)) {
+            TAVertice s = end;
+            s.Kind = kStraight;
+            s.Center = {};
+            out.push_back(s);
+        } else {
+            TAVertice a = end;
+            a.Kind = pending.Kind;
+            a.Center = pending.Center;
+            out.push_back(a);
+            ++arcs;
+        }
+    };
+    auto flush = [&]() {
+        if (pending.Fits)
+            emitPending();
+        else
+            emitStraight(1);
+        pending = {};
+    };
+
+    for (int i = 1; i < Count(); ++i) {
+        if (v[i].Kind != kStraight) {
+            flush();
+            out.push_back(v[i]);
+            run.assign(1, i);
+            continue;
+        }
+        run.push_back(i);
+        if (run.size() < 3) continue;
+        const TRunFit fit = FitRun(v, run, chordTol);
+        if (fit.Fits) {
+            pending = fit;
+            continue;
+        }
+        run.pop_back();
+        if (pending.Fits) {
+            emitPending();
+        } else {
+            // Slide: the run's second point is final; the run restarts at it.
+            out.push_back(v[run[1]]);
+            run.erase(run.begin());
+        }
+        pending = {};
+        if (run.size() > 1) run.erase(run.begin(), run.end() - 1);
+        run.push_back(i);
+        if (run.size() >= 3) {
+            const TRunFit again = FitRun(v, run, chordTol);
+            if (again.Fits) pending = again;
+        }
+    }
+    flush();
+    if (arcs > 0) Vertices = std::move(out);
+}
+
+// ---- streams ----
+
+void TACurva::LoadFromStream(TStreamReader& r, std::string_view version) {
+    Clear();
+    Flags = 0;
+    Id = 0;
+    Reversed = false;
+    try {
+        const std::int32_t n = r.ReadI32();
+        if (n < -1) r.Fail();
+        Closed = r.ReadBool();
+        if (!VersionLess(version, kCurveIdVersion)) {
+            const std::uint16_t state = r.ReadU16();
+            Flags = state;
+            Reversed = state != 0;
+            Id = r.ReadI32();
+        }
+        const auto count = static_cast<std::uint64_t>(n + 1);
+        r.RequireRecords(count, TAVertice::kStreamSize);
+        Vertices.reserve(count);
+        for (std::uint64_t i = 0; i < count; ++i) Vertices.emplace_back(r);
+    } catch (...) {
+        Clear();
+        throw;
+    }
+}
+
+void TACurva::SaveToStream(TStreamWriter& w) const {
+    w.WriteI32(Count() - 1);
+    w.WriteBool(Closed);
+    w.WriteU16(Reversed ? 1 : 0);
+    w.WriteI32(Id);
+    for (const TAVertice& v : Vertices) v.SaveToStream(w);
+}
+
+void TCurvaNci::LoadFromStream(TStreamReader& r, std::string_view version) {
+    TACurva::LoadFromStream(r, version);
+    try {
+        NciValue = r.ReadDouble();
+        NciCount = r.ReadI32();
+    } catch (...) {
+        Clear();
+        throw;
+    }
+}
+
+void TCurvaNci::SaveToStream(TStreamWriter& w) const {
+    TACurva::SaveToStream(w);
+    w.WriteDouble(NciValue);
+    w.WriteI32(NciCount);
+}
+
+}  // namespace vornik
