@@ -1,0 +1,206 @@
+#include "view/gl_viewer.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "model/raster.h"
+#include "view/pz_scene.h"
+
+namespace vornik {
+
+namespace {
+
+const char* kFlatVertex = R"(
+attribute highp vec3 pos;
+uniform highp mat4 mvp;
+uniform float pointSize;
+void main() { gl_Position = mvp * vec4(pos, 1.0); gl_PointSize = pointSize; }
+)";
+const char* kFlatFragment = R"(
+uniform lowp vec4 color;
+void main() { gl_FragColor = color; }
+)";
+const char* kTexVertex = R"(
+attribute highp vec3 pos;
+attribute highp vec2 uv;
+uniform highp mat4 mvp;
+varying highp vec2 tc;
+void main() { gl_Position = mvp * vec4(pos, 1.0); tc = uv; }
+)";
+const char* kTexFragment = R"(
+uniform sampler2D image;
+uniform lowp float opacity;
+varying highp vec2 tc;
+void main() { vec4 c = texture2D(image, tc); gl_FragColor = vec4(c.rgb, c.a * opacity); }
+)";
+
+}  // namespace
+
+TPZGLViewer::TPZGLViewer(TPZScene& scene, QWidget* parent) : QOpenGLWidget(parent), scene_(scene) {
+    setObjectName("GraphicView");
+    setMouseTracking(true);
+    setCursor(Qt::CrossCursor);
+    setMinimumSize(50, 50);
+}
+
+TPZGLViewer::~TPZGLViewer() {
+    makeCurrent();
+    ReleaseAll();
+    doneCurrent();
+}
+
+void TPZGLViewer::ReleaseAll() {
+    gpu_.clear();
+}
+
+void TPZGLViewer::initializeGL() {
+    initializeOpenGLFunctions();
+    flat_.addShaderFromSourceCode(QOpenGLShader::Vertex, kFlatVertex);
+    flat_.addShaderFromSourceCode(QOpenGLShader::Fragment, kFlatFragment);
+    flat_.bindAttributeLocation("pos", 0);
+    flat_.link();
+    textured_.addShaderFromSourceCode(QOpenGLShader::Vertex, kTexVertex);
+    textured_.addShaderFromSourceCode(QOpenGLShader::Fragment, kTexFragment);
+    textured_.bindAttributeLocation("pos", 0);
+    textured_.bindAttributeLocation("uv", 1);
+    textured_.link();
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        makeCurrent();
+        ReleaseAll();
+        doneCurrent();
+    });
+}
+
+void TPZGLViewer::resizeGL(int w, int h) {
+    scene_.Resized(w, h);
+}
+
+void TPZGLViewer::Upload(const TDisplayContainer& c, GpuContainer& g) {
+    g.batches.clear();
+    g.images.clear();
+    g.revision = c.Revision();
+    for (const auto& b : c.Batches()) {
+        GpuBatch gb;
+        gb.buffer = std::make_unique<QOpenGLBuffer>(QOpenGLBuffer::VertexBuffer);
+        gb.buffer->create();
+        gb.buffer->bind();
+        gb.buffer->allocate(b.xyz.data(), static_cast<int>(b.xyz.size() * sizeof(float)));
+        gb.buffer->release();
+        gb.vertices = static_cast<int>(b.xyz.size() / 3);
+        g.batches.push_back(std::move(gb));
+    }
+    for (const auto& im : c.Images()) {
+        GpuImage gi;
+        const TRaster32& r = *im.image;
+        QImage q(reinterpret_cast<const uchar*>(r.Pixels.data()), r.Width, r.Height, r.Width * 4,
+                 QImage::Format_ARGB32);
+        gi.texture = std::make_unique<QOpenGLTexture>(q.copy());
+        gi.texture->setMinificationFilter(QOpenGLTexture::Linear);
+        gi.texture->setMagnificationFilter(QOpenGLTexture::Nearest);
+        const auto& k = im.corners;
+        // pos xyz + uv per vertex, a triangle strip tl, bl, tr, br; QOpenGLTexture
+        // keeps the image's top row at v = 0.
+        const float quad[] = {float(k[0].X), float(k[0].Y), float(k[0].Z), 0, 0,
+                              float(k[3].X), float(k[3].Y), float(k[3].Z), 0, 1,
+                              float(k[1].X), float(k[1].Y), float(k[1].Z), 1, 0,
+                              float(k[2].X), float(k[2].Y), float(k[2].Z), 1, 1};
+        gi.buffer = std::make_unique<QOpenGLBuffer>(QOpenGLBuffer::VertexBuffer);
+        gi.buffer->create();
+        gi.buffer->bind();
+        gi.buffer->allocate(quad, sizeof quad);
+        gi.buffer->release();
+        g.images.push_back(std::move(gi));
+    }
+}
+
+void TPZGLViewer::DrawContainer(const TDisplayContainer& c, const float* mvp) {
+    if (!c.Visible) return;
+    GpuContainer& g = gpu_[&c];
+    if (g.revision != c.Revision()) Upload(c, g);
+    if (!g.images.empty()) {
+        textured_.bind();
+        textured_.setUniformValue("mvp", QMatrix4x4(mvp).transposed());
+        textured_.setUniformValue("image", 0);
+        for (std::size_t i = 0; i < g.images.size(); ++i) {
+            textured_.setUniformValue("opacity", c.Images()[i].opacity);
+            g.images[i].texture->bind(0);
+            g.images[i].buffer->bind();
+            textured_.enableAttributeArray(0);
+            textured_.enableAttributeArray(1);
+            textured_.setAttributeBuffer(0, GL_FLOAT, 0, 3, 5 * sizeof(float));
+            textured_.setAttributeBuffer(1, GL_FLOAT, 3 * sizeof(float), 2, 5 * sizeof(float));
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            g.images[i].buffer->release();
+            g.images[i].texture->release();
+        }
+        textured_.disableAttributeArray(1);
+        textured_.release();
+    }
+    flat_.bind();
+    flat_.setUniformValue("mvp", QMatrix4x4(mvp).transposed());
+    for (std::size_t i = 0; i < g.batches.size() && i < c.Batches().size(); ++i) {
+        const auto& b = c.Batches()[i];
+        flat_.setUniformValue("color",
+                              QVector4D(b.style.Color.R, b.style.Color.G, b.style.Color.B, b.style.Color.A));
+        flat_.setUniformValue("pointSize", b.pointSize);
+        g.batches[i].buffer->bind();
+        flat_.enableAttributeArray(0);
+        flat_.setAttributeBuffer(0, GL_FLOAT, 0, 3, 0);
+        switch (b.kind) {
+            case TDisplayBatch::Lines:
+                glLineWidth(b.style.Width);
+                glDrawArrays(GL_LINES, 0, g.batches[i].vertices);
+                break;
+            case TDisplayBatch::Points:
+                glDrawArrays(GL_POINTS, 0, g.batches[i].vertices);
+                break;
+            default:
+                glDrawArrays(GL_TRIANGLES, 0, g.batches[i].vertices);
+                break;
+        }
+        g.batches[i].buffer->release();
+    }
+    flat_.release();
+}
+
+void TPZGLViewer::paintGL() {
+    const TRgba bg = ColorFromWin(scene_.Background());
+    glClearColor(bg.R, bg.G, bg.B, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (scene_.DepthTest)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+#ifdef GL_PROGRAM_POINT_SIZE
+    glEnable(GL_PROGRAM_POINT_SIZE);
+#endif
+    const TViewMatrix m = MultiplyViewMatrix(scene_.Camera.ModelView(), scene_.Camera.Projection());
+    float mvp[16];
+    for (int i = 0; i < 16; ++i) mvp[i] = static_cast<float>(m[i]);
+    for (const TDisplayContainer* c :
+         {&scene_.SelectionContainer, &scene_.MarkerContainer, &scene_.ChainContainer,
+          &scene_.DrawingContainer, &scene_.StockContainer, &scene_.AxesContainer, &scene_.GridContainer})
+        DrawContainer(*c, mvp);
+    glDisable(GL_DEPTH_TEST);
+    QPainter p(this);
+    scene_.PaintOverlay(p);
+}
+
+void TPZGLViewer::mousePressEvent(QMouseEvent* e) {
+    scene_.MousePress(e);
+}
+void TPZGLViewer::mouseReleaseEvent(QMouseEvent* e) {
+    scene_.MouseRelease(e);
+}
+void TPZGLViewer::mouseMoveEvent(QMouseEvent* e) {
+    scene_.MouseMove(e);
+}
+void TPZGLViewer::wheelEvent(QWheelEvent* e) {
+    scene_.Wheel(e);
+}
+
+}  // namespace vornik

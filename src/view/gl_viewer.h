@@ -1,0 +1,56 @@
+#pragma once
+// The OpenGL viewer of TPZScene: uploads every display container to GPU
+// buffers when it changes and draws them in the scene's order, then paints
+// the overlay over them.
+#include <QOpenGLBuffer>
+#include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLTexture>
+#include <QOpenGLWidget>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace vornik {
+
+class TPZScene;
+class TDisplayContainer;
+
+class TPZGLViewer : public QOpenGLWidget, protected QOpenGLFunctions {
+public:
+    TPZGLViewer(TPZScene& scene, QWidget* parent);
+    ~TPZGLViewer() override;
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+
+private:
+    struct GpuBatch {
+        std::unique_ptr<QOpenGLBuffer> buffer;
+        int vertices = 0;
+    };
+    struct GpuImage {
+        std::unique_ptr<QOpenGLTexture> texture;
+        std::unique_ptr<QOpenGLBuffer> buffer;
+    };
+    struct GpuContainer {
+        std::uint64_t revision = 0;
+        std::vector<GpuBatch> batches;
+        std::vector<GpuImage> images;
+    };
+    void Upload(const TDisplayContainer& c, GpuContainer& g);
+    void DrawContainer(const TDisplayContainer& c, const float* mvp);
+    void ReleaseAll();
+
+    TPZScene& scene_;
+    QOpenGLShaderProgram flat_, textured_;
+    std::map<const TDisplayContainer*, GpuContainer> gpu_;
+};
+
+}  // namespace vornik
