@@ -1,0 +1,123 @@
+#pragma once
+// The parameter record of a machining operation: the tool or laser setting,
+// compensation, leads, Z levels, passes, methods, tabs, raster options and
+// the step-and-repeat transform, with the stream layout of every file version.
+#include "machining/tool_library.h"
+#include "model/graphic_object.h"
+#include "model/label.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace vornik {
+
+// Operation kinds, stored as one byte.
+enum : std::uint8_t {
+    kOpContour = 1,
+    kOpPocket = 2,
+    kOpDrill = 3,
+    kOpParallel = 5,
+    kOpLatheFinish = 7,
+    kOpLaserEngrave = 8,
+    kOpLaserCut = 9,
+    kOpGeneric = 10,
+    kOpLatheRough = 11,
+    kOpLabels = 12,
+    kOpLaserPocket = 13,
+};
+
+bool IsLaserKind(int kind);
+TToolKind ToolKindFor(int kind);
+
+// One tab: where the user pointed and the nearest point of the chains.
+struct TDatiTab {
+    TPlanePoint CursorPoint{0, 0};
+    TPlanePoint ChainPoint{0, 0};
+    double ChainDistance = 0;
+    std::int32_t ChainId = 0;
+    std::int32_t SegmentIndex = 0;
+    std::int32_t WorkIndex = 0;   // working value of the path cutter; not stored
+    std::int32_t MarkerId = 0;    // the marker in the drawing; not stored
+    static constexpr std::size_t kStreamSize = 48;
+};
+
+struct TListaTab {
+    std::vector<TDatiTab> Tabs;
+    double Width = 1, Thickness = 1;
+    std::uint8_t Full = 1;
+
+    void WriteToStream(TStreamWriter& w) const;
+    // Throws ECADFileNotValid and leaves the list empty on a short stream.
+    void ReadFromStream(TStreamReader& r, std::string_view version);
+};
+
+struct TParamTrasforma {
+    std::int32_t XStep = 1, YStep = 1;
+    double XDelta = 0, YDelta = 0;
+    std::uint8_t XformOn = 0;
+
+    // The (dx, dy) of every copy, row by row, the original (0, 0) left out.
+    std::vector<TPlanePoint> CopyOffsets(double systemTol) const;
+};
+
+class TParametriOperazione : public TParamTrasforma {
+public:
+    explicit TParametriOperazione(std::uint8_t kind);
+    TParametriOperazione(const TParametriOperazione& other);
+    TParametriOperazione& operator=(const TParametriOperazione& other);
+
+    std::unique_ptr<TDatiUtBase> ToolData;  // none for kind 10
+    std::int32_t CompSide = 0;              // 0 off, -1 outside, +1 inside
+    double CompOffset = 0;
+    std::int32_t LeadInType = 0, LeadOutType = 0;  // 0 none, 1 straight, 2 arc
+    double LeadInLength = 0, LeadOutLength = 0;
+    std::uint8_t LeadAtMid = 0;
+    std::uint8_t MaskArcs = 0;
+    double MaskDia = 0, MaskTol = 0;
+    double MarginX = 0, MarginY = 0, ZBottom = 0, Resolution = 0;
+    std::uint8_t ParRough = 0;
+    double ZSafe = 0, ZTop = 0, ZFeed = 0, ZStep = 0, StockXY = 0;
+    std::int32_t RoughCount = 0;
+    double RoughStep = 0;
+    std::int32_t FinishCount = 0;
+    double FinishStep = 0;
+    std::int32_t PassCount = 0;
+    double PassDepth = 0;
+    std::int32_t HasLastPass = 0;
+    double LastPassDepth = 0;
+    std::uint8_t DepthOrder = 0, Method = 0, LayerPriority = 0;
+    std::int16_t CutRules = 0;
+    double StepOver = 0;
+    std::uint8_t SpiralOrZigZag = 0;
+    double HatchAngle = 0;
+    std::int32_t PocketType = 0, DrillCycle = 0;
+    std::uint8_t MakeTabs = 0;
+    TListaTab Tabs;
+    std::int32_t PocketEntry = 0;
+    std::uint8_t KeepDown = 0, LatheHome = 0;
+    double LatheGeo1 = 0, LatheGeo2 = 0;
+    TPlanePoint LatheEntryPt{0, 0}, LatheExitPt{0, 0};
+    std::uint8_t LatheEntry = 0, LatheExit = 0, FinishFace = 0, EmitG41G42 = 0;
+    std::uint8_t Kind = 0;
+    std::unique_ptr<TEtichetta> Labels;  // kind 12 only
+    double MillRetract = 0;
+    std::uint8_t MillRetractOn = 0;
+
+    // The laser setting, or null for other tools.
+    const TDatiLaser* Laser() const { return dynamic_cast<const TDatiLaser*>(ToolData.get()); }
+
+    void WriteToStream(TStreamWriter& w, bool disabled) const;
+    // Reads a record stored under file tag `version`; returns the operation's
+    // disabled state. Throws ECADFileNotValid ("LoadFromStream: Invalid
+    // stream.") on a short or broken stream.
+    bool ReadFromStream(TStreamReader& r, std::string_view version, const TStreamContext& ctx);
+
+    // Depth passes for the milling sheets: top and bottom of the cut and the
+    // step. With `noDepthPasses` (a post without Z) one pass.
+    void PlanDepthPasses(double top, double bottom, double step, bool noDepthPasses, double systemTol,
+                         double chainTol);
+};
+
+}  // namespace vornik
