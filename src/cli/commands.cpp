@@ -12,6 +12,9 @@ const std::vector<Subcommand>& Subcommands() {
          "--port DEV [--baud 115200] --send TEXT...", RunGrbl},
         {"simulate", "Estimate the machining time, moves and limits of a G-code program (backplot through a post).",
          "FILE.nc [--post NAME] [--json]", RunSimulate},
+        {"info", "Describe a drawing, DXF or SVG file: layers, objects, extents, blocks, label and operations.",
+         "FILE [--json]", RunInfo},
+        {"convert", "Import a DXF or SVG file and save it as a drawing file.", "IN.dxf|IN.svg OUT.tvd", RunConvert},
         {"posts", "List the post-processors of the data folder; * marks the current one.", "[--json]", RunPosts},
     };
     return commands;

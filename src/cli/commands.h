@@ -9,6 +9,8 @@ int RunSettings(const std::vector<std::string>& args, CliEnv& env);
 int RunStream(const std::vector<std::string>& args, CliEnv& env);
 int RunGrbl(const std::vector<std::string>& args, CliEnv& env);
 int RunSimulate(const std::vector<std::string>& args, CliEnv& env);
+int RunInfo(const std::vector<std::string>& args, CliEnv& env);
+int RunConvert(const std::vector<std::string>& args, CliEnv& env);
 int RunPosts(const std::vector<std::string>& args, CliEnv& env);
 
 }  // namespace vornik::cli

@@ -33,9 +33,9 @@ void ReadRecord(TStreamReader& r, std::string_view what, F&& read) {
     try {
         read();
     } catch (const ECADFileNotValid& e) {
+        std::string detail = e.what() == r.FailMessage() ? "" : std::string(" (") + e.what() + ")";
         throw ECADFileNotValid(std::string(kLoadPrefix) + "Invalid stream: " + std::string(what) +
-                               " at byte " + std::to_string(start) + " is broken or cut short (" + e.what() +
-                               ")");
+                               " at byte " + std::to_string(start) + " is broken or cut short" + detail);
     }
 }
 

@@ -1,0 +1,27 @@
+#include "cli/commands.h"
+#include "cli/drawing_input.h"
+
+namespace vornik::cli {
+
+int RunConvert(const std::vector<std::string>& argv, CliEnv& env) {
+    Args args(argv, {}, {});
+    args.ExpectPositional(2, 2);
+    const std::filesystem::path in = args.Positional()[0], out = args.Positional()[1];
+    std::string kind = DrawingKind(in);
+    if (kind != "dxf" && kind != "svg") throw UsageError(in.string() + ": convert reads .dxf or .svg files");
+    if (DrawingKind(out) != "drawing") throw UsageError(out.string() + ": convert writes .tvd drawing files");
+    RegisterStartupFonts(env.programFolder);
+    TPZ_01Cmp2D drawing;
+    LoadedDrawing loaded = LoadDrawingFile(in, drawing);
+    try {
+        drawing.SaveToFile(out);
+    } catch (const std::exception& e) {
+        throw UserError(out.string() + ": " + e.what());
+    }
+    env.out << "Wrote " << out.string() << ": " << drawing.ObjectsCount() << " objects, "
+            << drawing.SourceBlocks.Count() << " blocks"
+            << (loaded.problems ? " (some parts could not be read)" : "") << "\n";
+    return 0;
+}
+
+}  // namespace vornik::cli

@@ -1,0 +1,32 @@
+#pragma once
+// Reading a drawing, a DXF or an SVG file into a drawing component for the
+// subcommands that take any of them.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/drawing.h"
+
+namespace vornik::cli {
+
+struct LoadedDrawing {
+    std::string kind;       // "drawing", "dxf" or "svg"
+    std::string version;    // the drawing's tag; empty for the others
+    int dxfVersion = 0;     // the DXF file's version number
+    bool problems = false;  // something was skipped or reported
+    std::vector<std::string> messages;
+};
+
+// The kind by the file name's extension (case-insensitive): ".tvd", ".dxf",
+// ".svg"; empty for anything else.
+std::string DrawingKind(const std::filesystem::path& file);
+
+// Registers the program's stroke font "RomanC.fnd" as font 0, as the
+// program does at start-up, so texts of drawings find their font. Once per process.
+void RegisterStartupFonts(const std::filesystem::path& programFolder);
+
+// Loads the file into `drawing` (DXF: scale 1, no offset; SVG as imported).
+// Throws UserError naming the file when it cannot be read or is not valid.
+LoadedDrawing LoadDrawingFile(const std::filesystem::path& file, TPZ_01Cmp2D& drawing);
+
+}  // namespace vornik::cli

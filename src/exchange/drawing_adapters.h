@@ -1,0 +1,54 @@
+#pragma once
+// The drawing component seen through the interfaces of the importers and the
+// exporter, so DXF and SVG files import into a real drawing.
+#include "exchange/dxf_export.h"
+#include "exchange/dxf_import.h"
+#include "exchange/svg_import.h"
+#include "model/drawing.h"
+
+namespace vornik {
+
+class TDrawingDXFImport final : public IDXFImportDrawing {
+public:
+    explicit TDrawingDXFImport(TPZ_01Cmp2D& drawing) : drawing_(drawing) {}
+    void BeginUpdate() override;
+    void EndUpdate() override;
+    // Name and pen colour; the brush becomes clear (no fill).
+    void SetDXFLayer(int layer, const std::string& name, std::uint32_t penColor) override;
+    void SetCurrentLayer(int layer) override;
+    // On the object's own layer, with a new ID.
+    void AddObject(std::unique_ptr<TObject2D> object) override;
+    int SourceBlockCount() const override { return drawing_.SourceBlocks.Count(); }
+    void AddSourceBlock(std::unique_ptr<TSourceBlock2D> block) override;
+
+private:
+    TPZ_01Cmp2D& drawing_;
+};
+
+class TDrawingSvgImport final : public ISvgImportDrawing {
+public:
+    explicit TDrawingSvgImport(TPZ_01Cmp2D& drawing) : drawing_(drawing) {}
+    void SetLayerPen(int layer, std::uint32_t colour) override;
+    void SetCurrentLayer(int layer) override;
+    void AddObject(std::unique_ptr<TObject2D> object) override;
+
+private:
+    TPZ_01Cmp2D& drawing_;
+};
+
+class TDrawingDXFExport final : public IDXFExportDrawing {
+public:
+    explicit TDrawingDXFExport(TPZ_01Cmp2D& drawing) : drawing_(drawing) {}
+    // The drawing's extents; the empty box for an empty drawing.
+    TRect2D DrawingExtents() const override;
+    int CurrentLayer() const override { return drawing_.CurrentLayer; }
+    TDXFExportLayer ExportLayer(int layer) const override;
+    void SetLayerStreamable(int layer, bool streamable) override {
+        drawing_.Layers[layer].Streamable = streamable;
+    }
+
+private:
+    TPZ_01Cmp2D& drawing_;
+};
+
+}  // namespace vornik
