@@ -16,6 +16,8 @@ const std::vector<Subcommand>& Subcommands() {
          "FILE [--json]", RunInfo},
         {"convert", "Import a DXF or SVG file and save it as a drawing file.", "IN.dxf|IN.svg OUT.tvd", RunConvert},
         {"posts", "List the post-processors of the data folder; * marks the current one.", "[--json]", RunPosts},
+        {"post", "Write the G-code program of a drawing's operations (all enabled ones, or one) through a post.",
+         "IN.tvd -o OUT.nc [--post NAME|FILE.pst] [--op N]", RunPost},
     };
     return commands;
 }

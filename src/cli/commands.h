@@ -12,5 +12,6 @@ int RunSimulate(const std::vector<std::string>& args, CliEnv& env);
 int RunInfo(const std::vector<std::string>& args, CliEnv& env);
 int RunConvert(const std::vector<std::string>& args, CliEnv& env);
 int RunPosts(const std::vector<std::string>& args, CliEnv& env);
+int RunPost(const std::vector<std::string>& args, CliEnv& env);
 
 }  // namespace vornik::cli
