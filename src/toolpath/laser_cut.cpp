@@ -1,0 +1,396 @@
+#include "toolpath/laser_cut.h"
+
+#include "machining/area.h"
+#include "machining/leads.h"
+#include "machining/nesting.h"
+#include "toolpath/tabs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vornik {
+
+namespace {
+
+constexpr double kFar = 1e8;  // "nothing chosen yet" for the start choice
+
+double Dist(const TPlanePoint& a, const TPlanePoint& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+
+// The foot of the perpendicular from p on segment a-b, clamped to it.
+TPlanePoint Foot(const TPlanePoint& p, const TPlanePoint& a, const TPlanePoint& b) {
+    const double dx = b.X - a.X, dy = b.Y - a.Y, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / len2, 0.0, 1.0) : 0.0;
+    return {a.X + t * dx, a.Y + t * dy};
+}
+
+// The sweep from angle a0 to a1 in direction dir (1 ccw, -1 cw), in [0, 2 pi).
+double Sweep(double a0, double a1, int dir) {
+    double s = dir > 0 ? a1 - a0 : a0 - a1;
+    while (s < 0) s += 2 * 3.14159265358979323846;
+    while (s >= 2 * 3.14159265358979323846) s -= 2 * 3.14159265358979323846;
+    return s;
+}
+
+// The radial projection of p onto the arc a->b (b's kind and centre) when it
+// lies within the arc, else the nearer end point.
+TPlanePoint ArcCandidate(const TPlanePoint& p, const TAVertice& a, const TAVertice& b) {
+    const TPlanePoint c = b.Center;
+    const double r = Dist(a.Point, c);
+    const double ap = std::atan2(p.Y - c.Y, p.X - c.X);
+    const int dir = b.Kind == kArcCCW ? 1 : -1;
+    const double a0 = std::atan2(a.Point.Y - c.Y, a.Point.X - c.X), a1 = std::atan2(b.Point.Y - c.Y, b.Point.X - c.X);
+    if (Dist(p, c) > 0 && Sweep(a0, ap, dir) <= Sweep(a0, a1, dir))
+        return {c.X + r * std::cos(ap), c.Y + r * std::sin(ap)};
+    return Dist(p, a.Point) <= Dist(p, b.Point) ? a.Point : b.Point;
+}
+
+// Inserts p into segment `seg` (ending at vertex seg) unless it lies within
+// tol (square window) of an end, and makes that vertex the start.
+void StartAt(TACurva& c, int seg, const TPlanePoint& p, double tol) {
+    auto near = [&](const TPlanePoint& q) { return std::fabs(q.X - p.X) <= tol && std::fabs(q.Y - p.Y) <= tol; };
+    int start;
+    if (near(c.Vertices[static_cast<std::size_t>(seg - 1)].Point)) {
+        start = seg - 1;
+    } else if (near(c.Vertices[static_cast<std::size_t>(seg)].Point)) {
+        start = seg;
+    } else {
+        const TAVertice& end = c.Vertices[static_cast<std::size_t>(seg)];
+        TAVertice v(end.Kind, p, end.Center, end.Tag);  // a split arc keeps its kind and centre
+        c.Vertices.insert(c.Vertices.begin() + seg, v);
+        start = seg;
+    }
+    if (start == 0 || start == c.Count() - 1) return;
+    c.RotateStart(start);
+}
+
+}  // namespace
+
+TLaserCut::TLaserCut(TOpManagerField& op, IProgress& progress, double systemTol, double chainTol)
+    : op_(op), p_(*op.Params), progress_(progress), systemTol_(systemTol), chainTol_(chainTol) {}
+
+std::vector<double> TLaserCut::PassOffsets() const {
+    std::vector<double> d;
+    int rough = p_.RoughCount, finish = p_.FinishCount;
+    while (rough > 0) {
+        --rough;
+        d.push_back((offset_ + rough * p_.RoughStep + finish * p_.FinishStep) * p_.CompSide);
+    }
+    while (finish > 0) {
+        --finish;
+        d.push_back((offset_ + finish * p_.FinishStep) * p_.CompSide);
+    }
+    return d;
+}
+
+TLaserCutReport TLaserCut::Run() {
+    TLaserCutReport report;
+    if (op_.Chains.Chains.empty()) return {false, "450", "459", {}};
+    op_.Toolpath.clear();
+    paths3D_.clear();
+    offset_ = p_.CompSide != 0 ? p_.CompOffset + p_.StockXY : 0;
+    progress_.Begin();
+    if (std::fabs(offset_) <= systemTol_) Follow();
+    else if (p_.Method == 1) Nested(report);
+    else PerChain(p_.Method == 2);
+    StepAndRepeat();
+    progress_.Finish();
+    return report;
+}
+
+void TLaserCut::AddNc(const TACurva& curve, std::vector<TCurvaNci3d>& out) {
+    TCurvaNci3d nc;
+    nc.FromPlanar(curve, 0);
+    nc.KindCode = kNcCutPath;
+    out.push_back(std::move(nc));
+}
+
+void TLaserCut::Finish(TACurva& curve, bool withLeads) {
+    if (p_.LeadAtMid && curve.Closed) StartAtMid(curve);
+    if (withLeads)
+        AddLeads(curve,
+                 {p_.CompSide, op_.Chains.ReverseAll, p_.LeadInType, p_.LeadOutType, p_.LeadInLength,
+                  p_.LeadOutLength},
+                 systemTol_);
+    if (p_.EmitG41G42 && p_.CompSide != 0) {
+        const bool outside = p_.CompSide < 0;
+        curve.CompCode = static_cast<std::int16_t>((outside != op_.Chains.ReverseAll) ? 42 : 41);
+    }
+}
+
+void TLaserCut::Follow() {
+    std::vector<TCurvaNci3d> all;
+    for (const auto& chain : op_.Chains.Chains) {
+        TACurva c = chain;
+        if (p_.LeadAtMid && c.Closed) StartAtMid(c);
+        std::vector<TCurvaNci3d> made;
+        AddNc(c, made);
+        // Closed chains run counter-clockwise, or clockwise with ReverseAll;
+        // open chains keep their direction unless ReverseAll is set.
+        if (c.IsClockwise() != op_.Chains.ReverseAll) made.back().Reverse();
+        if (p_.MakeTabs && !p_.Tabs.Tabs.empty()) {
+            const auto* laser = p_.Laser();
+            ApplyTabs(made, p_.Tabs, chain.Id, laser ? laser->Diameter : 0);
+        }
+        for (auto& m : made) all.push_back(std::move(m));
+    }
+    paths3D_ = std::move(all);
+    DepthPasses(paths3D_);
+}
+
+void TLaserCut::ChooseStart(const TCatena& chain, TListaDiCurve& result, int passes, std::vector<TCurvaNci3d>& out) {
+    const bool reverse = op_.Chains.ReverseAll;
+    if (result.size() > 1) {
+        std::vector<const TACurva*> ptrs;
+        for (const auto& c : result) ptrs.push_back(&c);
+        for (const auto& group : AnalyseNesting(ptrs, chainTol_))
+            for (const auto& n : group)
+                if (n.Depth > 0) result[static_cast<std::size_t>(n.CurveIndex)].Flags = 1;
+    }
+    for (auto& c : result) {
+        const bool inner = (c.Flags & 0xFF) == 1;
+        const bool wantClockwise = inner != reverse;
+        if (c.Closed && c.IsClockwise() != wantClockwise) c.Reverse();
+    }
+    // The chain's first segment S -> T (the last one, backwards, with ReverseAll).
+    TAVertice S = chain.Vertices.front(), T = chain.Vertices.size() > 1 ? chain.Vertices[1] : S;
+    if (reverse && chain.Count() > 1) {
+        S = chain.LastVertex();
+        T = chain.SecondToLastVertex();
+    }
+    const bool firstStraight = T.Kind == kStraight;
+    std::size_t bestCurve = 0;
+    double bestMeasure = kFar;
+    int bestSeg = 0;
+    TPlanePoint bestPoint = S.Point;
+    for (std::size_t k = 0; k < result.size(); ++k) {
+        const TACurva& c = result[k];
+        double straightMin = kFar, arcMin = kFar, measure = 0;
+        int seg = 0;
+        TPlanePoint choice{0, 0};
+        bool chosen = false;
+        for (int i = 1; i < c.Count(); ++i) {
+            const TAVertice& a = c.Vertices[static_cast<std::size_t>(i - 1)];
+            const TAVertice& b = c.Vertices[static_cast<std::size_t>(i)];
+            if (b.Kind == kStraight) {
+                if (!firstStraight) continue;
+                const double m = Dist(a.Point, S.Point) + Dist(b.Point, T.Point);
+                if (m <= straightMin) {
+                    straightMin = m;
+                    choice = Foot(S.Point, a.Point, b.Point);
+                    seg = i;
+                    chosen = true;
+                }
+            } else {
+                const TPlanePoint cand = ArcCandidate(S.Point, a, b);
+                const double m = Dist(cand, S.Point);
+                if (m <= arcMin) {
+                    arcMin = m;
+                    measure = m;
+                    choice = cand;
+                    seg = i;
+                    chosen = true;
+                    straightMin = kFar;
+                }
+            }
+        }
+        if (!chosen) {
+            // A first segment that is an arc and an outline of straight
+            // segments only: start nearest to the chain's start.
+            double best = kFar;
+            for (int i = 1; i < c.Count(); ++i) {
+                const TPlanePoint f = Foot(S.Point, c.Vertices[static_cast<std::size_t>(i - 1)].Point,
+                                           c.Vertices[static_cast<std::size_t>(i)].Point);
+                if (Dist(f, S.Point) < best) {
+                    best = Dist(f, S.Point);
+                    choice = f;
+                    seg = i;
+                }
+            }
+            measure = best;
+            chosen = seg > 0;
+        }
+        if (chosen && measure < bestMeasure) {
+            bestMeasure = measure;
+            bestCurve = k;
+            bestSeg = seg;
+            bestPoint = choice;
+        }
+    }
+    for (std::size_t k = 0; k < result.size(); ++k) {
+        TACurva& c = result[k];
+        if (k == bestCurve && bestSeg > 0) {
+            if (c.Closed) StartAt(c, bestSeg, bestPoint, chainTol_);
+            c.Flags = static_cast<std::uint16_t>((c.Flags & 0xFF00) | (passes > 1 ? 17 : 1));
+            Finish(c, true);
+        }
+        AddNc(c, out);
+    }
+    // The chosen curve leads the chain's paths.
+    if (bestCurve != 0 && bestCurve < out.size()) std::rotate(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(bestCurve), out.begin() + static_cast<std::ptrdiff_t>(bestCurve) + 1);
+}
+
+void TLaserCut::ChainCurves(const TCatena& chain, bool segmentWise, int passes) {
+    std::vector<TCurvaNci3d> made;
+    TCatena c = chain;
+    if (c.Closed && c.IsClockwise()) c.Reverse();
+    for (double d : PassOffsets()) {
+        TNcArea region(chainTol_);
+        region.PassCount = passes;
+        region.AddCurve(c);
+        std::vector<TCurvaNci3d> pass;
+        if (c.Closed) {
+            region.OffsetClosed(-d);
+            if (segmentWise) {
+                for (auto& r : region.Curves) {
+                    if (op_.Chains.ReverseAll) r.Reverse();
+                    Finish(r, true);
+                    AddNc(r, pass);
+                }
+            } else {
+                ChooseStart(c, region.Curves, passes, pass);
+            }
+        } else {
+            region.OffsetOpen(-d);
+            for (auto& r : region.Curves) {
+                if (segmentWise && op_.Chains.ReverseAll) r.Reverse();
+                Finish(r, true);
+                AddNc(r, pass);
+            }
+        }
+        if (p_.MakeTabs && !p_.Tabs.Tabs.empty()) {
+            const auto* laser = p_.Laser();
+            ApplyTabs(pass, p_.Tabs, chain.Id, laser ? laser->Diameter : 0);
+        }
+        for (auto& m : pass) made.push_back(std::move(m));
+    }
+    if (p_.DepthOrder) {
+        DepthPasses(made);
+    } else {
+        for (auto& m : made) paths3D_.push_back(std::move(m));
+    }
+}
+
+void TLaserCut::PerChain(bool segmentWise) {
+    const int passes = static_cast<int>(PassOffsets().size());
+    const double total = static_cast<double>(op_.Chains.Chains.size());
+    double done = 0;
+    for (const auto& chain : op_.Chains.Chains) {
+        ChainCurves(chain, segmentWise, passes);
+        progress_.Step(total, ++done);
+    }
+    if (!p_.DepthOrder) DepthPasses(paths3D_);
+}
+
+void TLaserCut::Nested(TLaserCutReport& report) {
+    const auto& chains = op_.Chains.Chains;
+    std::vector<const TACurva*> ptrs;
+    for (const auto& c : chains) ptrs.push_back(&c);
+    TListaDiCurve collected;
+    for (const auto& group : AnalyseNesting(ptrs, chainTol_)) {
+        std::vector<int> open;
+        TListaDiCurve oriented = OrientNestGroup(ptrs, group, &open);
+        for (auto& c : oriented) collected.push_back(std::move(c));
+        if (!open.empty()) {
+            report.Warnings.push_back("467");
+            break;
+        }
+    }
+    if (collected.empty()) return;
+    const TPlanePoint origin = collected.front().Vertices.front().Point;
+    const auto offsets = PassOffsets();
+    std::vector<TCurvaNci3d> made;
+    for (int n = static_cast<int>(offsets.size()); n >= 1; --n) {
+        const double d = offsets[offsets.size() - static_cast<std::size_t>(n)];
+        TNcArea region(chainTol_);
+        for (const auto& c : collected) region.AddCurve(c);
+        region.OffsetClosed(-d);
+        if (region.Curves.size() > 1) {
+            for (const auto& group : AnalyseNesting(region.Curves, chainTol_))
+                for (const auto& nest : group)
+                    if (nest.Depth > 0) region.Curves[static_cast<std::size_t>(nest.CurveIndex)].Flags = 1;
+        }
+        for (auto& c : region.Curves) {
+            c.Flags = static_cast<std::uint16_t>((c.Flags & 0xFF) + n * 256);
+            const bool wantClockwise = !op_.Chains.ReverseAll;
+            if ((c.SignedArea() > 0) != wantClockwise) c.Reverse();
+            // Start at the existing vertex nearest to the first chain's start.
+            int best = 0;
+            for (int i = 1; i < c.Count(); ++i)
+                if (Dist(c.Vertices[static_cast<std::size_t>(i)].Point, origin) <
+                    Dist(c.Vertices[static_cast<std::size_t>(best)].Point, origin))
+                    best = i;
+            if (best > 0 && best < c.Count() - 1) c.RotateStart(best);
+            AddNc(c, made);
+        }
+    }
+    // Cut rules: 1 nearest neighbour within each pass, 2 inner curves first.
+    auto nearestOrder = [](std::vector<TCurvaNci3d> list, TSpacePoint from) {
+        std::vector<TCurvaNci3d> ordered;
+        while (!list.empty()) {
+            std::size_t pick = 0;
+            for (std::size_t i = 1; i < list.size(); ++i) {
+                const auto& a = list[i].Vertices.front().Point;
+                const auto& b = list[pick].Vertices.front().Point;
+                if (std::hypot(a.X - from.X, a.Y - from.Y) < std::hypot(b.X - from.X, b.Y - from.Y)) pick = i;
+            }
+            from = list[pick].Vertices.back().Point;
+            ordered.push_back(std::move(list[pick]));
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(pick));
+        }
+        return ordered;
+    };
+    auto byPass = [&](std::vector<TCurvaNci3d> list, TSpacePoint from) {
+        std::vector<TCurvaNci3d> out;
+        std::size_t i = 0;
+        while (i < list.size()) {
+            std::size_t j = i;
+            while (j < list.size() && (list[j].Flags >> 8) == (list[i].Flags >> 8)) ++j;
+            std::vector<TCurvaNci3d> run(std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(i)),
+                                         std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(j)));
+            for (auto& c : nearestOrder(std::move(run), from)) {
+                from = c.Vertices.back().Point;
+                out.push_back(std::move(c));
+            }
+            i = j;
+        }
+        return out;
+    };
+    if (p_.CutRules == 1) {
+        made = byPass(std::move(made), {0, 0, 0});
+    } else if (p_.CutRules == 2) {
+        std::vector<TCurvaNci3d> inner, outer;
+        for (auto& c : made) ((c.Flags & 0xFF) == 1 ? inner : outer).push_back(std::move(c));
+        inner = byPass(std::move(inner), {0, 0, 0});
+        const TSpacePoint from = inner.empty() ? TSpacePoint{0, 0, 0} : inner.back().Vertices.back().Point;
+        outer = byPass(std::move(outer), from);
+        made = std::move(inner);
+        for (auto& c : outer) made.push_back(std::move(c));
+    }
+    paths3D_ = std::move(made);
+    DepthPasses(paths3D_);
+}
+
+void TLaserCut::DepthPasses(const std::vector<TCurvaNci3d>& curves) {
+    const int passes = std::max(1, p_.PassCount) + (p_.HasLastPass ? 1 : 0);
+    double depth = 0;
+    for (int a = 1; a <= passes; ++a) {
+        depth += (p_.HasLastPass && a > p_.PassCount) ? p_.LastPassDepth : p_.PassDepth;
+        const double z = p_.ZTop - depth;
+        for (const auto& c : curves) {
+            TCurvaNci3d copy;
+            copy.CopyShifted(c, z);
+            copy.KindCode = kNcCutPath;
+            op_.Toolpath.push_back(std::move(copy));
+        }
+    }
+}
+
+void TLaserCut::StepAndRepeat() {
+    if (!p_.XformOn || op_.Toolpath.empty()) return;
+    const std::size_t original = op_.Toolpath.size();
+    for (const auto& offset : p_.CopyOffsets(systemTol_))
+        for (std::size_t i = 0; i < original; ++i)
+            op_.Toolpath.push_back(op_.Toolpath[i].Translated(offset.X, offset.Y));
+}
+
+}  // namespace vornik

@@ -1,0 +1,52 @@
+#pragma once
+// The laser-cut generator: turns the chains of a laser cut (or labels)
+// operation into its toolpath: kerf offset, start choice, leads, tabs,
+// repeated passes and step-and-repeat. Three methods: per chain through the
+// polygon library (0), nested regions (1) and segment-wise offset (2).
+#include "config/reporting.h"
+#include "toolpath/operations.h"
+
+#include <string>
+#include <vector>
+
+namespace vornik {
+
+struct TLaserCutReport {
+    // False when nothing could be calculated; the caption and text keys say why.
+    bool Ok = true;
+    std::string CaptionKey, TextKey;
+    // Keys of messages about parts that were left out (an open chain in a
+    // nested group: "467").
+    std::vector<std::string> Warnings;
+};
+
+class TLaserCut {
+public:
+    TLaserCut(TOpManagerField& op, IProgress& progress, double systemTol, double chainTol);
+
+    // Replaces the operation's toolpath. No chains: "450" / "459".
+    TLaserCutReport Run();
+
+    // The offset distance of every pass, in order (laser cut: one).
+    std::vector<double> PassOffsets() const;
+
+private:
+    void Follow();
+    void PerChain(bool segmentWise);
+    void Nested(TLaserCutReport& report);
+    void ChainCurves(const TCatena& chain, bool segmentWise, int passes);
+    void AddNc(const TACurva& curve, std::vector<TCurvaNci3d>& out);
+    void ChooseStart(const TCatena& chain, TListaDiCurve& result, int passes, std::vector<TCurvaNci3d>& out);
+    void Finish(TACurva& curve, bool withLeads);
+    void DepthPasses(const std::vector<TCurvaNci3d>& curves);
+    void StepAndRepeat();
+
+    TOpManagerField& op_;
+    const TParametriOperazione& p_;
+    IProgress& progress_;
+    double systemTol_, chainTol_;
+    double offset_ = 0;
+    std::vector<TCurvaNci3d> paths3D_;
+};
+
+}  // namespace vornik
