@@ -27,13 +27,20 @@ std::pair<QTabWidget*, int> TabOf(QWidget* w) {
 }
 
 bool SetCaption(QObject* o, const QString& text) {
-    if (auto* a = qobject_cast<QAction*>(o)) a->setText(text);
-    else if (auto* b = qobject_cast<QAbstractButton*>(o)) b->setText(text);
-    else if (auto* l = qobject_cast<QLabel*>(o)) l->setText(text);
-    else if (auto* g = qobject_cast<QGroupBox*>(o)) g->setTitle(text);
-    else if (auto* m = qobject_cast<QMenu*>(o)) m->setTitle(text);
-    else if (auto* e = qobject_cast<QLineEdit*>(o)) e->setText(text);
-    else if (qobject_cast<QDockWidget*>(o) || qobject_cast<QToolBar*>(o)) static_cast<QWidget*>(o)->setWindowTitle(text);
+    if (auto* a = qobject_cast<QAction*>(o))
+        a->setText(text);
+    else if (auto* b = qobject_cast<QAbstractButton*>(o))
+        b->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(o))
+        l->setText(text);
+    else if (auto* g = qobject_cast<QGroupBox*>(o))
+        g->setTitle(text);
+    else if (auto* m = qobject_cast<QMenu*>(o))
+        m->setTitle(text);
+    else if (auto* e = qobject_cast<QLineEdit*>(o))
+        e->setText(text);
+    else if (qobject_cast<QDockWidget*>(o) || qobject_cast<QToolBar*>(o))
+        static_cast<QWidget*>(o)->setWindowTitle(text);
     else if (auto* w = qobject_cast<QWidget*>(o)) {
         auto [tabs, index] = TabOf(w);
         if (!tabs || index < 0) return false;
@@ -45,8 +52,10 @@ bool SetCaption(QObject* o, const QString& text) {
 }
 
 void SetHint(QObject* o, const QString& text) {
-    if (auto* a = qobject_cast<QAction*>(o)) a->setToolTip(text);
-    else if (auto* w = qobject_cast<QWidget*>(o)) w->setToolTip(text);
+    if (auto* a = qobject_cast<QAction*>(o))
+        a->setToolTip(text);
+    else if (auto* w = qobject_cast<QWidget*>(o))
+        w->setToolTip(text);
 }
 
 void SetItems(QObject* o, const IniFile& file, const std::string& section, const std::string& name) {
@@ -68,17 +77,21 @@ void SetItems(QObject* o, const IniFile& file, const std::string& section, const
 
 }  // namespace
 
-void ApplyLanguage(const QList<QWidget*>& forms, const TLanguage& language, const LanguageErrorFn& onMissing) {
+void ApplyLanguage(const QList<QWidget*>& forms, const TLanguage& language,
+                   const LanguageErrorFn& onMissing) {
     const IniFile* file = language.File();
     if (!file) {
         QString message = Q(language.NotFoundMessage());
-        if (onMissing) onMissing(message);
-        else QMessageBox::critical(nullptr, QString(), message);
+        if (onMissing)
+            onMissing(message);
+        else
+            QMessageBox::critical(nullptr, QString(), message);
         return;
     }
     for (QWidget* form : forms) {
         const std::string section = form->objectName().toStdString();
-        if (QString t = Q(file->ReadString(section, section + ".Caption")); !t.isEmpty()) form->setWindowTitle(t);
+        if (QString t = Q(file->ReadString(section, section + ".Caption")); !t.isEmpty())
+            form->setWindowTitle(t);
         for (QObject* o : form->findChildren<QObject*>()) {
             const std::string name = o->objectName().toStdString();
             if (name.empty()) continue;

@@ -1,11 +1,11 @@
+#include <QApplication>
+#include <clocale>
+
 #include "app/apply_language.h"
 #include "app/main_window.h"
 #include "config/app_config.h"
 #include "config/language.h"
 #include "config/paths.h"
-
-#include <QApplication>
-#include <clocale>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     language.Open(programFolder, "languages/" + config.Language);
 
     vornik::TfrmMain window(config, language);
-    vornik::ApplyLanguage({&window}, language);
+    // The first argument, when not empty, is opened once the window shows.
+    if (argc > 1) window.StartFile = QString::fromLocal8Bit(argv[1]);
     window.show();
     return app.exec();
 }

@@ -1,11 +1,15 @@
 #include "app/main_window.h"
 
-#include "app/apply_language.h"
-
+#include <QApplication>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -13,59 +17,239 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <clocale>
+#include <span>
+
+#include "app/apply_language.h"
+#include "app/command_panel/command_panel.h"
+#include "app/drawing_import.h"
+#include "app/geo_tree.h"
+#include "app/progress_bar.h"
+#include "config/file_util.h"
+#include "config/ini_file.h"
+#include "exchange/dxf_import.h"
+#include "exchange/svg_import.h"
+#include "model/bitmap_object.h"
+#include "model/drawing.h"
+#include "model/stl_surface.h"
+#include "model/undo.h"
+#include "nc/gcode_reader.h"
+#include "nc/gcode_writer.h"
+#include "view/pz_scene.h"
+
+static void InitIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace vornik {
 
-TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent)
+// The scene as the drawing component's display: objects are drawn into it,
+// and a repaint rebuilds it.
+class TSceneDisplay final : public IDrawingDisplay {
+public:
+    explicit TSceneDisplay(TPZScene& scene) : scene_(scene) {}
+    void DrawObject(TGraphicObject& object) override { scene_.DrawObject(object); }
+    void Repaint() override { scene_.Rebuild(false); }
+
+private:
+    TPZScene& scene_;
+};
+
+namespace {
+
+// Messages of loaders go to the user as warnings.
+class TDialogSink final : public IMessageSink {
+public:
+    explicit TDialogSink(IDialogs& d) : d_(d) {}
+    void Message(MessageKind kind, const std::string& caption, const std::string& text) override {
+        d_.Message(kind == MessageKind::Error     ? IDialogs::Icon::Error
+                   : kind == MessageKind::Warning ? IDialogs::Icon::Warning
+                                                  : IDialogs::Icon::Information,
+                   Q(caption), Q(text));
+    }
+
+private:
+    IDialogs& d_;
+};
+
+QIcon Icon(const char* name) {
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+}
+
+std::filesystem::path ToPath(const QString& s) {
+    return std::filesystem::path(s.toStdString());
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDialogs* dialogs,
+                   bool allowOpenGL)
     : QMainWindow(parent), config_(config), language_(language) {
+    InitIconResources();
     setObjectName("frmMain");
     setWindowTitle(TitleBase());
     setMinimumSize(800, 600);
+    if (!dialogs) {
+        ownDialogs_ = std::make_unique<TQtDialogs>(this);
+        dialogs = ownDialogs_.get();
+    }
+    dialogs_ = dialogs;
 
-    auto* view = new QWidget(this);
-    view->setObjectName("pnlGraphicView");
-    view->setAutoFillBackground(true);
-    QPalette pal = view->palette();
-    const auto bg = static_cast<std::uint32_t>(config_.BackGround);  // 0x00BBGGRR
-    pal.setColor(QPalette::Window, QColor(bg & 0xFF, (bg >> 8) & 0xFF, (bg >> 16) & 0xFF));
-    view->setPalette(pal);
-    setCentralWidget(view);
+    // The undo recorder, the display, then the drawing component bound to both.
+    drawing_ = std::make_unique<TPZ_01Cmp2D>();
+    undo_ = std::make_unique<TUndoRedo>(*drawing_);
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName("pnlGraphicView");
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    scene_ = new TPZScene(panel, allowOpenGL);
+    panelLayout->addWidget(scene_->Viewer());
+    setCentralWidget(panel);
+    scene_->SetBackground(static_cast<std::uint32_t>(config_.BackGround));
+    scene_->SetGridColor(static_cast<std::uint32_t>(config_.Grid));
+    scene_->FormatNumber = [this](double v) { return Q(config_.FormatNumber(v)); };
+    scene_->UnitName = Q(config_.UnitName);
+    scene_->ConfirmManyGridLines = [this] {
+        return dialogs_->Question(Q(language_.StringText("450")), Q(language_.StringText("435")));
+    };
+    scene_->Layers = [this](int layer) {
+        const TLayerPen& pen = drawing_->Layers[layer].Pen();
+        return TLayerLook{pen.Color, pen.Width};
+    };
+    scene_->DrawAll = [this] { drawing_->DrawAll(); };
 
     BuildToolBars();
     BuildToolWindow();
     BuildStatusBar();
+
+    display_ = std::make_unique<TSceneDisplay>(*scene_);
+    geoTree_ = std::make_unique<TGeoTree>(*findChild<QTreeWidget*>("TreeGeo"), language_);
+    drawing_->Scene = display_.get();
+    drawing_->AddViewport(display_.get());
+    drawing_->TreeGeo = geoTree_.get();
+    drawing_->LoadLayerSettings(config_.DataFolder / "Layers.ini",
+                                static_cast<std::uint32_t>(config_.DefLayers));
+
+    // The G-code writer and reader on the configured post.
+    writer_ = std::make_unique<TScriveGCode>(config_.CoordFormat, config_.SystemTol);
+    reader_ = std::make_unique<TLeggeGCode>();
+    writer_->Load(config_.DataFolder, config_.Pst, config_.Unit, config_.SystemTol);
+    reader_->Load(config_.DataFolder, config_.Pst, config_.Unit, config_.SystemTol);
+
+    scene_->ShowGrid(config_.SGrid);
+    scene_->GridStepX = config_.GridX;
+    scene_->GridStepY = config_.GridY;
+    scene_->SetGridOrigin(config_.GridOrigin);
+    scene_->SetGridSizeX(config_.GridSizeX);
+    scene_->SetGridSizeY(config_.GridSizeY);
+    scene_->ShowAxes(config_.SAxis);
+    workContainer_ = std::make_unique<TContainer2D>(-1);
+    progress_ = std::make_unique<TUserBreak_ProgBar>(language_, *dialogs_);
+    progress_->Bind(findChild<QLabel*>("StatusBarMess"), findChild<QProgressBar*>("pbrProgress"), true);
+    progress_->SetStatus = [this](const QString& t) { SetStatusMessage(t); };
+    scene_->OnMouseMove = [this](const TPoint3D& w, QMouseEvent*) {
+        if (auto* l = findChild<QLabel*>("lblCoordinate"))
+            l->setText(Q(config_.FormatX(w.X) + "  " + config_.FormatY(w.Y)));
+    };
     RestoreWindowPosition();
+    BuildMenus();
+    ConnectCommands();
+
+    // The command panel: it switches the grid on and applies the language
+    // to both windows; then the saved layout and recent files come back.
+    toolWin_ = new TfrmToolWin(*this);
+    scene_->SetGridUpdates(true);
+    ApplyLanguageToWindows();
+    if (auto ini = IniFile::Load(config_.ConfigFile)) {
+        recent_.Load(*ini);
+        const QByteArray state =
+            QByteArray::fromBase64(QByteArray::fromStdString(ini->ReadString("Toolbar", "State")));
+        if (!state.isEmpty()) restoreState(state);
+    }
+    RebuildRecentMenu();
+    ApplyToolbarStyle();
+    ApplyHints();
+    CurrLayerInfo();
+    findChild<QAction*>("sbtAxisOnOff")->setChecked(config_.SAxis);
+    findChild<QAction*>("sbtGridOnOff")->setChecked(config_.SGrid);
+    UpdateCaption();
 }
 
-QAction* TfrmMain::AddAction(QToolBar* bar, const char* name, const char* text) {
+TfrmMain::~TfrmMain() {
+    // The display goes with its panel; unbind it from the drawing first.
+    drawing_->Scene = nullptr;
+    drawing_->TreeGeo = nullptr;
+    delete toolWin_;
+    toolWin_ = nullptr;
+}
+
+QAction* TfrmMain::AddAction(QToolBar* bar, const char* name, const char* text, const char* icon) {
     auto* a = new QAction(QString::fromLatin1(text), this);
     a->setObjectName(QString::fromLatin1(name));
-    bar->addAction(a);
+    if (icon) a->setIcon(Icon(icon));
+    if (bar) bar->addAction(a);
     return a;
 }
 
 void TfrmMain::BuildToolBars() {
+    struct Item {
+        const char* name;
+        const char* text;
+        const char* icon;
+    };
     struct Bar {
         const char* name;
-        std::vector<std::pair<const char*, const char*>> actions;
+        std::vector<Item> items;
     };
     const std::vector<Bar> bars = {
         {"tbrFile",
-         {{"sbtNew", "New"}, {"sbtOpen", "Open"}, {"mnuMerge", "Merge"}, {"sbtSave", "Save"},
-          {"mnuSaveAs", "Save As"}, {"sbtExit", "Close"}, {"sbtVect", "Vectorize"}, {"sbtCnc", "Machining"},
-          {"sbtSetting", "Settings"}, {"sbtAbout", "About"}}},
-        {"tbrCreate", {}},
+         {{"sbtNew", "New", "new"},
+          {"sbtOpen", "Open", "open"},
+          {"mnuMerge", "Merge", "merge"},
+          {"sbtSave", "Save", "save"},
+          {"mnuSaveAs", "Save As", "saveas"},
+          {"sbtExit", "Close", "exit"},
+          {"sbtVect", "Vectorize", "vect"},
+          {"sbtCnc", "Machining", "cnc"},
+          {"sbtSetting", "Settings", "setting"},
+          {"sbtAbout", "About", "about"}}},
+        {"tbrCreate",
+         {{"sbtPoint", "Point", "point"},
+          {"sbtLine", "Line", "line"},
+          {"sbtRect", "Rectangle", "rect"},
+          {"sbtArc", "Arc", "arc"},
+          {"sbtCircle", "Circle", "circle"},
+          {"sbtEllipse", "Ellipse", "ellipse"},
+          {"sbtPolyline", "Polyline", "polyline"},
+          {"sbtSpline", "Spline", "spline"},
+          {"sbtText", "Text", "text"}}},
         {"tbrView",
-         {{"sbtAutozoom", "Autozoom"}, {"sbtZoomIn", "Zoom +"}, {"sbtZoomBack", "Zoom -"}, {"sbtRedraw", "Redraw"},
-          {"sbtTopView", "Top"}, {"sbtFrontView", "Front"}, {"sbtSideView", "Side"}, {"sbtIsoView", "Iso"},
-          {"sbtZoomWin", "Zoom Win"}, {"sbtPan", "Pan"}}},
-        {"tbrEdit", {{"sbtUndo", "Undo"}}},
+         {{"sbtAutozoom", "Autozoom", "autozoom"},
+          {"sbtZoomIn", "Zoom +", "zoomin"},
+          {"sbtZoomBack", "Zoom -", "zoomout"},
+          {"sbtRedraw", "Redraw", "redraw"},
+          {"sbtTopView", "Top", "top"},
+          {"sbtFrontView", "Front", "front"},
+          {"sbtSideView", "Side", "side"},
+          {"sbtIsoView", "Iso", "iso"},
+          {"sbtZoomWin", "Zoom Win", "zoomwin"},
+          {"sbtPan", "Pan", "pan"}}},
+        {"tbrEdit", {{"sbtUndo", "Undo", "undo"}, {"sbtDelete", "Delete", "delete"}}},
+        {"tbrRecentCmd", {}},
     };
     for (const auto& b : bars) {
         auto* bar = addToolBar(QString::fromLatin1(b.name));
         bar->setObjectName(QString::fromLatin1(b.name));
-        for (const auto& [name, text] : b.actions) AddAction(bar, name, text);
+        bar->setIconSize(QSize(24, 24));
+        bar->installEventFilter(this);
+        for (const auto& it : b.items) AddAction(bar, it.name, it.text, it.icon);
     }
+    // The drawing commands arrive with the CAD program.
+    for (const char* name :
+         {"sbtPoint", "sbtLine", "sbtRect", "sbtArc", "sbtCircle", "sbtEllipse", "sbtPolyline", "sbtSpline",
+          "sbtText", "sbtDelete", "sbtVect", "sbtZoomWin", "sbtPan"})
+        findChild<QAction*>(name)->setEnabled(false);
 }
 
 void TfrmMain::BuildToolWindow() {
@@ -83,6 +267,7 @@ void TfrmMain::BuildToolWindow() {
     auto* treeGeo = new QTreeWidget(geo);
     treeGeo->setObjectName("TreeGeo");
     treeGeo->setHeaderHidden(true);
+    treeGeo->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* info = new QTableWidget(0, 2, geo);
     info->setObjectName("SGInfoEdit");
     info->horizontalHeader()->setStretchLastSection(true);
@@ -99,7 +284,8 @@ void TfrmMain::BuildToolWindow() {
     treeCnc->setHeaderHidden(true);
     cncLayout->addWidget(treeCnc);
     auto* buttons = new QHBoxLayout;
-    for (auto [name, text] : {std::pair{"sbtChangePst", "Post"}, {"sbtRunPst", "Write"}, {"sbtShowHidePath", "Path"}}) {
+    for (auto [name, text] :
+         {std::pair{"sbtChangePst", "Post"}, {"sbtRunPst", "Write"}, {"sbtShowHidePath", "Path"}}) {
         auto* b = new QToolButton(cnc);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(QString::fromLatin1(text));
@@ -115,28 +301,542 @@ void TfrmMain::BuildToolWindow() {
 void TfrmMain::BuildStatusBar() {
     auto* bar = new QStatusBar(this);
     bar->setObjectName("tbrStatusBar");
+    bar->installEventFilter(this);
     setStatusBar(bar);
-    auto* coord = new QLabel("X: 0 Y: 0", bar);
+    auto* progress = new QProgressBar(bar);
+    progress->setObjectName("pbrProgress");
+    progress->setRange(0, 100);
+    progress->setMaximumWidth(200);
+    progress->hide();
+    bar->addWidget(progress);
+    auto* coord = new QLabel("X0  Y0", bar);
     coord->setObjectName("lblCoordinate");
-    coord->setMinimumWidth(160);
+    coord->setMinimumWidth(170);
     bar->addWidget(coord);
     auto* mess = new QLabel(bar);
     mess->setObjectName("StatusBarMess");
     mess->setMinimumWidth(150);
     bar->addWidget(mess, 1);
-    for (auto [name, text] : {std::pair{"sbtUseOrtho", "Ortho"}, {"sbtWinSel", "Win"}, {"sbtAxisOnOff", "Axis"},
-                              {"sbtGridOnOff", "Grid"}, {"sbtCancel", "Cancel"}, {"sbtDone", "Done"},
-                              {"sbtLayer", "Layer 0"}}) {
-        auto* b = new QToolButton(bar);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(QString::fromLatin1(text));
-        bar->addPermanentWidget(b);
+    auto* tools = new QToolBar(bar);
+    tools->setObjectName("tbrStatusTools");
+    tools->setIconSize(QSize(16, 16));
+    tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    struct Item {
+        const char* name;
+        const char* text;
+        const char* icon;
+        bool checkable;
+    };
+    for (const Item& it :
+         {Item{"sbtUseOrtho", "Ortho", "ortho", true}, Item{"sbtWinSel", "Win", "winsel", true},
+          Item{"sbtAxisOnOff", "Axis", "axis", true}, Item{"sbtGridOnOff", "Grid", "grid", true},
+          Item{"sbtCancel", "Cancel", "cancel", false}, Item{"sbtDone", "Done", "done", false},
+          Item{"sbtLayer", "Layer 0", "layer", false}}) {
+        QAction* a = AddAction(tools, it.name, it.text, it.icon);
+        a->setCheckable(it.checkable);
+        // Widgets found by name in tests and language files are the buttons.
+        if (auto* w = tools->widgetForAction(a)) w->setObjectName(QString::fromLatin1(it.name));
     }
+    findChild<QAction*>("sbtUseOrtho")->setEnabled(false);
+    findChild<QAction*>("sbtWinSel")->setEnabled(false);
+    findChild<QAction*>("sbtCancel")->setEnabled(false);
+    findChild<QAction*>("sbtDone")->setEnabled(false);
+    bar->addPermanentWidget(tools);
     auto* col = new QLabel(bar);
     col->setObjectName("SpTBXCLCol");
     col->setFixedSize(16, 16);
+    col->setAutoFillBackground(true);
     bar->addPermanentWidget(col);
 }
+
+void TfrmMain::BuildMenus() {
+    // Recent files under Open.
+    recentMenu_ = new QMenu(this);
+    recentMenu_->setObjectName("mnuRecentF");
+    if (auto* openButton = qobject_cast<QToolButton*>(
+            findChild<QToolBar*>("tbrFile")->widgetForAction(findChild<QAction*>("sbtOpen")))) {
+        openButton->setMenu(recentMenu_);
+        openButton->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    // Save with its two modes.
+    auto* saveMenu = new QMenu(this);
+    auto* mnuSave = new QAction("Save", this);
+    mnuSave->setObjectName("mnuSave");
+    saveMenu->addAction(mnuSave);
+    saveMenu->addAction(findChild<QAction*>("mnuSaveAs"));
+    if (auto* saveButton = qobject_cast<QToolButton*>(
+            findChild<QToolBar*>("tbrFile")->widgetForAction(findChild<QAction*>("sbtSave")))) {
+        saveButton->setMenu(saveMenu);
+        saveButton->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    // The machining drop-down: only deleting all operations works so far.
+    auto* cncMenu = new QMenu(this);
+    cncMenu->setObjectName("mnuCnc");
+    for (const char* name : {"mnuCncNew", "mnuCncLaserCut", "mnuCncLaserPocket", "mnuCncLaserEng",
+                             "mnuCncWrite", "mnuEditNc", "mnuCncGrbl"}) {
+        auto* a = cncMenu->addAction(QString::fromLatin1(name));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setEnabled(QLatin1String(name) == QLatin1String("mnuCncNew"));
+    }
+    findChild<QAction*>("sbtCnc")->setMenu(cncMenu);
+
+    // The geometry tree's menu.
+    treeMenu_ = new QMenu(this);
+    treeMenu_->setObjectName("PopupTreeGeo");
+    for (auto [name, text] : {std::pair{"mnuLayerDlg", "Open Layer Dialog"},
+                              {"mnuOnOff", "On Off"},
+                              {"mnuHideAllBut", "Hide all but not this"},
+                              {"mnuShowAll", "Show all"},
+                              {"mnuTreeDelete", "Delete"}}) {
+        auto* a = treeMenu_->addAction(QString::fromLatin1(text));
+        a->setObjectName(QString::fromLatin1(name));
+    }
+    findChild<QAction*>("mnuLayerDlg")->setEnabled(false);  // the layers dialog comes with the layer commands
+
+    // The view's menu.
+    auto* viewMenu = new QMenu(this);
+    viewMenu->setObjectName("PopupDestro");
+    for (auto [name, text] : {std::pair{"mnuDone", "Done"},
+                              {"mnuCancel", "Cancel"},
+                              {"mnuPan", "Pan"},
+                              {"mnuAutozoom", "Autozoom"},
+                              {"mnuZoomWin", "Zoom Win"},
+                              {"mnuZoomIn", "Zoom +"},
+                              {"mnuZoomOut", "Zoom -"}}) {
+        auto* a = viewMenu->addAction(QString::fromLatin1(text));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setEnabled(QLatin1String(name).startsWith(QLatin1String("mnuZoomI")) ||
+                      QLatin1String(name) == QLatin1String("mnuZoomOut") ||
+                      QLatin1String(name) == QLatin1String("mnuAutozoom"));
+    }
+    scene_->Viewer()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(scene_->Viewer(), &QWidget::customContextMenuRequested, this,
+            [this, viewMenu](const QPoint& p) { viewMenu->popup(scene_->Viewer()->mapToGlobal(p)); });
+    scene_->Viewer()->installEventFilter(this);
+}
+
+void TfrmMain::ConnectCommands() {
+    auto on = [this](const char* name, auto&& f) {
+        connect(findChild<QAction*>(name), &QAction::triggered, this, std::forward<decltype(f)>(f));
+    };
+    on("sbtNew", [this] { NewDrawing(); });
+    on("sbtOpen", [this] { OpenGeo(QString(), false); });
+    on("mnuMerge", [this] { OpenGeo(QString(), true); });
+    on("sbtSave", [this] { SaveDrawing(findChild<QAction*>("sbtSave")->property("saveAs").toBool()); });
+    auto mode = [this](bool saveAs) {
+        auto* save = findChild<QAction*>("sbtSave");
+        save->setProperty("saveAs", saveAs);
+        save->setIcon(Icon(saveAs ? "saveas" : "save"));
+        save->setText(findChild<QAction*>(saveAs ? "mnuSaveAs" : "mnuSave")->text());
+        save->setToolTip(Q(language_.MainText("sbtSave.Hint")));
+        SaveDrawing(saveAs);
+    };
+    on("mnuSave", [mode] { mode(false); });
+    on("mnuSaveAs", [mode] { mode(true); });
+    on("sbtExit", [this] { close(); });
+    on("sbtSetting", [this] { toolWin_->OpenSettings(); });
+    on("mnuCncNew", [this] { DeleteAllOperations(); });
+    on("sbtAutozoom", [this] { ZoomToExtension(); });
+    on("mnuAutozoom", [this] { ZoomToExtension(); });
+    on("sbtZoomIn", [this] { scene_->ZoomIn(); });
+    on("mnuZoomIn", [this] { scene_->ZoomIn(); });
+    on("sbtZoomBack", [this] { scene_->ZoomOut(); });
+    on("mnuZoomOut", [this] { scene_->ZoomOut(); });
+    on("sbtRedraw", [this] { Redraw(); });
+    on("sbtTopView", [this] { scene_->SetStandardView(TViewCamera::StandardView::Top); });
+    on("sbtFrontView", [this] { scene_->SetStandardView(TViewCamera::StandardView::Front); });
+    on("sbtSideView", [this] { scene_->SetStandardView(TViewCamera::StandardView::Side); });
+    on("sbtIsoView", [this] { scene_->SetStandardView(TViewCamera::StandardView::Iso); });
+    on("sbtUndo", [this] {
+        scene_->ClearOverlay();
+        undo_->Undo();
+    });
+    on("sbtGridOnOff", [this](bool checked) {
+        config_.SGrid = checked;
+        scene_->ShowGrid(checked);
+    });
+    on("sbtAxisOnOff", [this](bool checked) {
+        scene_->ShowAxes(checked);
+        config_.SAxis = checked;
+    });
+    on("sbtLayer", [this] { SetStatusMessage(Q(language_.StringText("418"))); });
+    on("mnuOnOff", [this] { LayerOnOff(menuNode_); });
+    on("mnuHideAllBut", [this] { HideAllButThis(menuNode_); });
+    on("mnuShowAll", [this] { ShowAllLayers(); });
+    on("mnuTreeDelete", [this] { DeleteTreeObject(menuNode_); });
+    connect(findChild<QToolButton*>("sbtChangePst"), &QToolButton::clicked, this,
+            [this] { toolWin_->OpenPostSelection(); });
+    findChild<QAction*>("sbtAutozoom")->setShortcut(Qt::Key_F2);
+    findChild<QAction*>("sbtRedraw")->setShortcut(Qt::Key_F3);
+    auto* tree = findChild<QTreeWidget*>("TreeGeo");
+    connect(tree, &QTreeWidget::customContextMenuRequested, this, &TfrmMain::TreeContextMenu);
+    connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { TreeClicked(item); });
+    connect(recentMenu_, &QMenu::triggered, this,
+            [this](QAction* a) { OpenGeo(a->data().toString(), false); });
+}
+
+// ---- texts and state shown ----
+
+void TfrmMain::SetStatusMessage(const QString& text) {
+    if (auto* l = findChild<QLabel*>("StatusBarMess")) l->setText(text);
+}
+
+QString TfrmMain::StatusMessage() const {
+    auto* l = findChild<QLabel*>("StatusBarMess");
+    return l ? l->text() : QString();
+}
+
+void TfrmMain::UpdateCaption() {
+    setWindowTitle(fileName_.isEmpty() ? TitleBase() : TitleBase() + " - " + fileName_);
+}
+
+void TfrmMain::ApplyLanguageToWindows() {
+    // Two separate applications, so a missing file is reported for each.
+    auto onMissing = [this](const QString& m) { dialogs_->Message(IDialogs::Icon::Error, QString(), m); };
+    ApplyLanguage({this}, language_, onMissing);
+    ApplyLanguage({toolWin_}, language_, onMissing);
+    // Menu items built in code take their captions by name too.
+    for (QMenu* menu : findChildren<QMenu*>())
+        for (QAction* a : menu->actions())
+            if (!a->objectName().isEmpty())
+                if (QString t = Q(language_.MainCaptionText(a->objectName().toStdString())); !t.isEmpty())
+                    a->setText(t);
+    scene_->Viewer()->setToolTip(Q(language_.MainText("GraphicView.Hint")));
+    scene_->UnitName = Q(config_.UnitName);
+    CurrLayerInfo();
+    toolWin_->RefreshTexts();
+}
+
+void TfrmMain::CurrLayerInfo() {
+    const int layer = drawing_->CurrentLayer;
+    if (auto* a = findChild<QAction*>("sbtLayer"))
+        a->setText(Q(language_.StringText("309")) + " " + QString::number(layer));
+    if (auto* col = findChild<QLabel*>("SpTBXCLCol")) {
+        const TRgba c = ColorFromWin(drawing_->Layers[layer].Pen().Color);
+        QPalette pal = col->palette();
+        pal.setColor(QPalette::Window, QColor::fromRgbF(c.R, c.G, c.B));
+        col->setPalette(pal);
+    }
+}
+
+void TfrmMain::ApplyHints() {
+    // Tool-tips are suppressed in eventFilter when ShowInt is off.
+    update();
+}
+
+void TfrmMain::ApplyToolbarStyle() {
+    for (const char* name : {"tbrFile", "tbrCreate", "tbrView", "tbrEdit", "tbrRecentCmd"})
+        if (auto* bar = findChild<QToolBar*>(name))
+            bar->setToolButtonStyle(config_.TbrImagesOnly ? Qt::ToolButtonIconOnly
+                                                          : Qt::ToolButtonTextUnderIcon);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && !config_.ShowInt) return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::Redraw() {
+    scene_->Rebuild(false);
+}
+
+void TfrmMain::ZoomToExtension() {
+    if (drawing_->ObjectsCount() > 0) {
+        TRect2D box;
+        drawing_->GetExtension(box);
+        if (box.FirstEdge.X <= box.SecondEdge.X && box.FirstEdge.Y <= box.SecondEdge.Y) {
+            scene_->ZoomToBox(TPoint3D(box.FirstEdge.X, box.FirstEdge.Y, 0),
+                              TPoint3D(box.SecondEdge.X, box.SecondEdge.Y, 0));
+            return;
+        }
+    }
+    scene_->ZoomToGridArea();
+}
+
+void TfrmMain::ShowError(const QString& text) {
+    dialogs_->Message(IDialogs::Icon::Error, TitleBase(), text);
+}
+
+// ---- file commands ----
+
+bool TfrmMain::CancellatoTutto() {
+    bool alsoOperations = true;
+    scene_->ClearOverlay();
+    if (!dialogs_->QuestionWithCheck(Q(language_.StringText("450")), Q(language_.StringText("452")),
+                                     Q(language_.StringText("723")), alsoOperations))
+        return false;
+    keptImage_.reset();
+    undo_->Clear();
+    drawing_->DeleteAllObjects();
+    geoTree_->Reset(drawing_.get());
+    currentLayerNode_ = nullptr;
+    drawing_->LoadLayerSettings(config_.DataFolder / "Layers.ini",
+                                static_cast<std::uint32_t>(config_.DefLayers));
+    for (int i = 0; i < TPZ_20Layers::Count(); ++i) {
+        drawing_->Layers[i].Visible = true;
+        drawing_->Layers[i].Active = true;
+        drawing_->Layers[i].TreeNode = nullptr;
+    }
+    if (alsoOperations)
+        if (auto* treeCnc = findChild<QTreeWidget*>("TreeCnc")) treeCnc->clear();
+    scene_->Rebuild(false);
+    fileKind_ = TFileKind::None;
+    setWindowTitle(TitleBase());
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void TfrmMain::NewDrawing() {
+    if (drawing_->ObjectsCount() == 0 || !CancellatoTutto()) return;
+    setWindowTitle(TitleBase());
+    if (auto* info = findChild<QTableWidget*>("SGInfoEdit")) info->hide();
+    geoTree_->Reset(drawing_.get());
+    fileName_.clear();
+}
+
+void TfrmMain::DeleteAllOperations() {
+    auto* treeCnc = findChild<QTreeWidget*>("TreeCnc");
+    if (!treeCnc || treeCnc->topLevelItemCount() == 0) return;
+    if (dialogs_->Question(Q(language_.StringText("450")), Q(language_.StringText("466")))) treeCnc->clear();
+}
+
+void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
+    if (!merge && drawing_->ObjectsCount() > 0 && !CancellatoTutto()) return;
+    fileKind_ = TFileKind::None;
+    SetStatusMessage(Q(language_.StringText("400")));
+    QString name = nameIn;
+    if (name.isEmpty()) {
+        const QString filter =
+            merge
+                ? QStringLiteral("Tarvel files (*.tvd)|*.TVD|")
+                : QStringLiteral(
+                      "Bitmap/Vector files (*.tvd,*.bmp,*.jpg,*.dxf, *.stl, *.svg)|*.TVD;*.BMP;*.JPG;*.JPEG;"
+                      "*.DXF;*.STL;*.SVG|Tarvel files (*.tvd)|*.TVD|Dxf files (*.dxf)|*.DXF|Stl files "
+                      "(*.stl)|*.STL|Svg files (*.svg)|*.SVG|Image files (*.bmp,*.jpg)|*.BMP;*.JPG;*.JPEG|");
+        name = dialogs_->OpenFileName(Q(config_.FilePath_Geo), filter);
+        if (name.isEmpty()) {
+            SetStatusMessage(QString());
+            return;
+        }
+        config_.FilePath_Geo = QFileInfo(name).absolutePath().toStdString() + "/";
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A merged file never becomes the current file.
+    const QString previousName = fileName_;
+    fileName_ = name;
+    recent_.Add(name);
+    RebuildRecentMenu();
+    scene_->DepthTest = false;
+
+    const QString ext = QFileInfo(name).suffix().toUpper();
+    TFileKind kind = TFileKind::Unknown;
+    bool ok = false;
+    TDialogSink sink(*dialogs_);
+    TDrawingImport import(*drawing_);
+    const auto path = ToPath(name);
+    try {
+        if (ext == "TVD") {
+            kind = TFileKind::Drawing;
+            drawing_->Messages = &sink;
+            drawing_->LoadFromFile(path, merge);
+            drawing_->Messages = nullptr;
+            ok = true;
+            ZoomToExtension();
+        } else if (ext == "DXF") {
+            kind = TFileKind::Dxf;
+            TDXF2DImport dxf(path, &sink);
+            dxf.PolyInLA = config_.DxfPolyInLA;
+            dxf.ImportDrawing(import);
+            ok = !dxf.Failed();
+            if (!ok) ShowError(Q(dxf.ErrorText()));
+            scene_->Rebuild(false);
+            ZoomToExtension();
+        } else if (ext == "SVG") {
+            kind = TFileKind::Svg;
+            const auto r = ImportSvgFile(path, import, *progress_, config_.MaxCurveSeg);
+            ok = !r.Failed;
+            if (!ok) ShowError(Q(r.Error));
+            scene_->Rebuild(false);
+            ZoomToExtension();
+        } else if (ext == "BMP" || ext == "JPG" || ext == "JPEG") {
+            kind = ext == "BMP" ? TFileKind::Bitmap : TFileKind::Jpeg;
+            TRaster32 image = vornik::LoadImageFile(path);
+            // Placed at the origin at the file's resolution (96 dots per inch
+            // when the file does not say) until the raster import sheet exists.
+            const double dpm = image.XDpm > 0 ? image.XDpm : 96 / 0.0254;
+            const double unit = config_.Unit ? 1000.0 : 1000.0 / 25.4;
+            const double w = image.Width / dpm * unit, h = image.Height / dpm * unit;
+            keptImage_ = std::make_unique<TRaster32>(image);
+            drawing_->AddObject(-1, std::make_unique<TBitmap2D>(-1, image, TPoint2D(0, 0), TPoint2D(w, h)));
+            ok = true;
+            ZoomToExtension();
+        } else if (ext == "STL") {
+            kind = TFileKind::Stl;
+            scene_->DepthTest = true;
+            const auto bytes = ReadFileBytes(path);
+            if (!bytes) throw std::runtime_error("Cannot read " + name.toStdString());
+            TStreamReader r(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+            auto surf = std::make_unique<TPZ_STLSurf>(-1);
+            surf->Mesh = ReadStlMesh(r);
+            surf->UpdateExtension();
+            drawing_->AddObject(-1, std::move(surf));
+            ok = true;
+            ZoomToExtension();
+        }
+    } catch (const std::exception& e) {
+        drawing_->Messages = nullptr;
+        QApplication::restoreOverrideCursor();
+        scene_->Rebuild(false);
+        ShowError(QString::fromUtf8(e.what()));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    if (ok || kind == TFileKind::Unknown) fileKind_ = kind;
+    if (kind == TFileKind::Unknown) {
+        QApplication::restoreOverrideCursor();
+        dialogs_->Message(IDialogs::Icon::Warning, Q(language_.StringText("450")),
+                          Q(language_.StringText("458")));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        SetStatusMessage(kind == TFileKind::Drawing ? QString() : Q(language_.StringText("416")));
+        UpdateCaption();
+        findChild<QTreeWidget*>("TreeGeo")->expandAll();
+    }
+    QApplication::restoreOverrideCursor();
+    if (merge) {
+        fileName_ = previousName;
+        UpdateCaption();
+    }
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+void TfrmMain::SaveDrawing(bool) {
+    if (drawing_->ObjectsCount() == 0) {
+        dialogs_->Message(IDialogs::Icon::Warning, Q(language_.StringText("406")),
+                          Q(language_.StringText("405")));
+        return;
+    }
+    SetStatusMessage(Q(language_.StringText("402")));
+    const QFileInfo fi(fileName_);
+    const QString initial =
+        fileName_.isEmpty() ? QStringLiteral("*") : fi.path() + "/" + fi.completeBaseName();
+    const QString chosen = dialogs_->SaveFileName(
+        initial,
+        "Tarvel files (*.tvd)|*.TVD|Dxf files (*.dxf)|*.DXF|Txt files (*.txt)|*.TXT|Hpgl files (*.hgl)|*.HGL",
+        "tvd");
+    if (chosen.isEmpty()) {
+        SetStatusMessage(QString());
+        return;
+    }
+    const QString ext = QFileInfo(chosen).suffix().toUpper();
+    const int cls = ext == "TVD" ? 1 : ext == "DXF" ? 2 : ext == "TXT" ? 3 : ext == "HPG" ? 4 : 0;
+    if (cls == 0) {
+        dialogs_->Message(IDialogs::Icon::Warning, Q(language_.StringText("406")),
+                          Q(language_.StringText("458")));
+        return;
+    }
+    SetStatusMessage(QString());
+    if (cls != 1) {
+        // Exports in these formats are commands of their own.
+        dialogs_->Message(IDialogs::Icon::Information, Q(language_.StringText("404")),
+                          Q(language_.StringText("403")));
+        return;
+    }
+    try {
+        drawing_->SaveToFile(ToPath(chosen));
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+    // Only a file that was written becomes the current file.
+    fileName_ = chosen;
+    recent_.Add(chosen);
+    RebuildRecentMenu();
+    UpdateCaption();
+}
+
+void TfrmMain::RebuildRecentMenu() {
+    recentMenu_->clear();
+    for (const QString& name : recent_.Names()) {
+        QAction* a = recentMenu_->addAction(QFileInfo(name).fileName());
+        a->setData(name);
+        a->setToolTip(name);
+    }
+}
+
+// ---- geometry tree ----
+
+void TfrmMain::TreeClicked(QTreeWidgetItem* item) {
+    if (!item || item == geoTree_->Root()) return;
+    if (item->data(0, TGeoTree::kLayerRole).toInt() > 0) {
+        currentLayerNode_ = item;
+        return;
+    }
+    bool ok = false;
+    const int id = item->data(0, TGeoTree::kObjectRole).toInt(&ok);
+    if (!ok) return;
+    if (TGraphicObject* o = drawing_->GetObject(id)) {
+        scene_->SelectionList = {o};
+        scene_->ShowSelectionOnly();
+    }
+}
+
+void TfrmMain::TreeContextMenu(const QPoint& pos) {
+    auto* tree = findChild<QTreeWidget*>("TreeGeo");
+    QTreeWidgetItem* item = tree->itemAt(pos);
+    if (!item || item == geoTree_->Root()) return;
+    menuNode_ = item;
+    const bool layer = item->data(0, TGeoTree::kLayerRole).toInt() > 0;
+    if (layer) currentLayerNode_ = item;
+    for (const char* name : {"mnuLayerDlg", "mnuOnOff", "mnuHideAllBut", "mnuShowAll"})
+        findChild<QAction*>(name)->setVisible(layer);
+    findChild<QAction*>("mnuTreeDelete")->setVisible(!layer);
+    treeMenu_->popup(tree->viewport()->mapToGlobal(pos));
+}
+
+void TfrmMain::LayerOnOff(QTreeWidgetItem* node) {
+    if (!node) return;
+    const int layer = node->data(0, TGeoTree::kLayerRole).toInt() - 1;
+    if (layer < 0) return;
+    TPZ_21Layer& l = drawing_->Layers[layer];
+    l.Visible = !l.Visible;
+    TGeoTree::SetLayerImage(node, l.Visible);
+    scene_->Rebuild(false);
+}
+
+void TfrmMain::HideAllButThis(QTreeWidgetItem* node) {
+    if (!node) return;
+    for (int i = 0; i < TPZ_20Layers::Count(); ++i) {
+        TPZ_21Layer& l = drawing_->Layers[i];
+        if (!l.TreeNode) continue;
+        l.Visible = l.TreeNode == node;
+        TGeoTree::SetLayerImage(static_cast<QTreeWidgetItem*>(l.TreeNode), l.Visible);
+    }
+    scene_->Rebuild(false);
+}
+
+void TfrmMain::ShowAllLayers() {
+    for (int i = 0; i < TPZ_20Layers::Count(); ++i) {
+        TPZ_21Layer& l = drawing_->Layers[i];
+        if (!l.TreeNode) continue;
+        l.Visible = true;
+        TGeoTree::SetLayerImage(static_cast<QTreeWidgetItem*>(l.TreeNode), true);
+    }
+    scene_->Rebuild(false);
+}
+
+void TfrmMain::DeleteTreeObject(QTreeWidgetItem* node) {
+    if (!node) return;
+    bool ok = false;
+    const std::int32_t id = node->data(0, TGeoTree::kObjectRole).toInt(&ok);
+    if (!ok || !drawing_->GetObject(id)) return;
+    scene_->ClearOverlay();
+    undo_->Record(ukDelete, std::span(&id, 1));
+    menuNode_ = nullptr;
+    drawing_->DeleteObject(id);
+    scene_->Rebuild(false);
+}
+
+// ---- window ----
 
 void TfrmMain::RestoreWindowPosition() {
     setGeometry(config_.fWPL, config_.fWPT, std::max(config_.fWPW, 800), std::max(config_.fWPH, 600));
@@ -152,9 +852,39 @@ void TfrmMain::StoreWindowPosition() {
     config_.fWPH = g.height();
 }
 
-void TfrmMain::closeEvent(QCloseEvent* event) {
+void TfrmMain::SaveSettings() {
     StoreWindowPosition();
     config_.Save();
+    IniFile ini = IniFile::Load(config_.ConfigFile).value_or(IniFile());
+    ini.WriteString("Toolbar", "State", saveState().toBase64().toStdString());
+    recent_.Save(ini);
+    try {
+        ini.Save(config_.ConfigFile);
+    } catch (const std::exception&) {
+        // Writing the settings at close may fail; the program closes anyway.
+    }
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    scene_->Resized(scene_->Viewer()->width(), scene_->Viewer()->height());
+    ZoomToExtension();
+    if (!StartFile.isEmpty()) {
+        const QString name = StartFile;
+        QMetaObject::invokeMethod(
+            this, [this, name] { OpenGeo(name, false); }, Qt::QueuedConnection);
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (!dialogs_->Question(Q(language_.StringText("450")), Q(language_.StringText("451")))) {
+        event->ignore();
+        return;
+    }
+    if (toolWin_) toolWin_->HidePanel();
+    SaveSettings();
     event->accept();
 }
 

@@ -1,24 +1,52 @@
 #pragma once
-// TfrmMain: the program's main window. It owns the window layout (tool bars,
-// status bar, the left tool window with the geometry and machining trees, and
-// the drawing view) and keeps the configuration's window keys.
+// TfrmMain: the program's main window. Through its session it creates the
+// global objects in order (configuration and language come from main,
+// then the undo recorder, the display, the drawing component bound to the
+// display and the geometry tree, the G-code writer and reader), hosts the
+// tool bars, the status bar, the left tool window with the geometry and
+// machining trees and the drawing view, and runs the file commands, the
+// recent-files list, the geometry tree's commands and the view commands.
+#include <QMainWindow>
+#include <memory>
+
+#include "app/dialogs.h"
+#include "app/recent_files.h"
 #include "config/app_config.h"
 #include "config/language.h"
 
-#include <QMainWindow>
-
 class QAction;
 class QLabel;
+class QMenu;
+class QProgressBar;
 class QTabWidget;
 class QToolBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vornik {
+
+class TPZScene;
+class TPZ_01Cmp2D;
+class TUndoRedo;
+class TGeoTree;
+class TUserBreak_ProgBar;
+class TScriveGCode;
+class TLeggeGCode;
+class TContainer2D;
+class TfrmToolWin;
+struct TRaster32;
+
+// The kind of the file opened last.
+enum class TFileKind { None = 0, Drawing = 1, Dxf = 2, Bitmap = 3, Jpeg = 4, Svg = 5, Stl = 6, Unknown = 7 };
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent = nullptr);
+    // `dialogs` answers every message box and file dialog (the real ones when
+    // none is given); `allowOpenGL` false forces the painter view.
+    TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent = nullptr, IDialogs* dialogs = nullptr,
+             bool allowOpenGL = true);
+    ~TfrmMain() override;
 
     // The window title base, the product name.
     static QString TitleBase() { return QStringLiteral("Vornik"); }
@@ -28,17 +56,101 @@ public:
     // Stores the window's current position and size into the configuration.
     void StoreWindowPosition();
 
+    // ---- the global objects ----
+    TAppConfig& Config() { return config_; }
+    TLanguage& Language() { return language_; }
+    TPZ_01Cmp2D& Drawing() { return *drawing_; }
+    TUndoRedo& Undo() { return *undo_; }
+    TPZScene& Scene() { return *scene_; }
+    TScriveGCode& Writer() { return *writer_; }
+    TLeggeGCode& Reader() { return *reader_; }
+    TUserBreak_ProgBar& Progress() { return *progress_; }
+    TfrmToolWin& ToolWin() { return *toolWin_; }
+    IDialogs& Dialogs() { return *dialogs_; }
+    TRecentFiles& RecentFiles() { return recent_; }
+    const QString& CurrentFileName() const { return fileName_; }
+    TFileKind FileKind() const { return fileKind_; }
+
+    // ---- file commands ----
+    // Opens (or merges) a file; without a name the open dialog asks.
+    void OpenGeo(const QString& name, bool merge);
+    // Asks whether the drawing may be discarded and discards it; true when it did.
+    bool CancellatoTutto();
+    void NewDrawing();
+    // Save and Save As run the same dialog sequence.
+    void SaveDrawing(bool saveAs);
+    // The first command-line argument, opened when the window is first shown.
+    QString StartFile;
+
+    // ---- texts ----
+    void SetStatusMessage(const QString& text);
+    QString StatusMessage() const;
+    // Applies the current language file to the main window and the panel.
+    void ApplyLanguageToWindows();
+    // The status bar's layer button and colour.
+    void CurrLayerInfo();
+    // ShowInt: hints of the tool bars, the status bar and the view.
+    void ApplyHints();
+    // TbrImagesOnly.
+    void ApplyToolbarStyle();
+    // Recreates the drawing's display.
+    void Redraw();
+    void ZoomToExtension();
+
+    // Writes the configuration, the tool-bar layout and the recent files.
+    void SaveSettings();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* AddAction(QToolBar* bar, const char* name, const char* text);
+    QAction* AddAction(QToolBar* bar, const char* name, const char* text, const char* icon);
     void BuildToolBars();
     void BuildToolWindow();
     void BuildStatusBar();
+    void BuildMenus();
+    void ConnectCommands();
+    void RebuildRecentMenu();
+    void UpdateCaption();
+    void DeleteAllOperations();
+    void ShowError(const QString& text);
+
+    // Geometry tree commands.
+    void TreeContextMenu(const QPoint& pos);
+    void TreeClicked(QTreeWidgetItem* item);
+    void LayerOnOff(QTreeWidgetItem* node);
+    void HideAllButThis(QTreeWidgetItem* node);
+    void ShowAllLayers();
+    void DeleteTreeObject(QTreeWidgetItem* node);
 
     TAppConfig& config_;
     TLanguage& language_;
+    std::unique_ptr<IDialogs> ownDialogs_;
+    IDialogs* dialogs_ = nullptr;
+    // Created in this order, freed in the reverse one.
+    std::unique_ptr<TPZ_01Cmp2D> drawing_;
+    std::unique_ptr<TUndoRedo> undo_;
+    TPZScene* scene_ = nullptr;  // owned by its panel
+    std::unique_ptr<class TSceneDisplay> display_;
+    std::unique_ptr<TGeoTree> geoTree_;
+    std::unique_ptr<TScriveGCode> writer_;
+    std::unique_ptr<TLeggeGCode> reader_;
+    std::unique_ptr<TContainer2D> workContainer_;
+    std::unique_ptr<TUserBreak_ProgBar> progress_;
+    std::unique_ptr<TRaster32> keptImage_;
+    TfrmToolWin* toolWin_ = nullptr;
+
+    TRecentFiles recent_;
+    QString fileName_;
+    TFileKind fileKind_ = TFileKind::None;
+    bool shownOnce_ = false;
+    bool closing_ = false;
+    QMenu* recentMenu_ = nullptr;
+    QMenu* treeMenu_ = nullptr;
+    QTreeWidgetItem* currentLayerNode_ = nullptr;
+    QTreeWidgetItem* menuNode_ = nullptr;
 };
 
 }  // namespace vornik

@@ -51,8 +51,9 @@ struct Form {
         tabs->addTab(page, "tabGeo");
         label = new QLabel("lblX", &form);
         label->setObjectName("lblX");
-        for (QWidget* w : {static_cast<QWidget*>(button), static_cast<QWidget*>(combo), static_cast<QWidget*>(radio),
-                           static_cast<QWidget*>(tabs), static_cast<QWidget*>(label)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(button), static_cast<QWidget*>(combo), static_cast<QWidget*>(radio),
+              static_cast<QWidget*>(tabs), static_cast<QWidget*>(label)})
             layout->addWidget(w);
     }
 };

@@ -1,6 +1,4 @@
-#include "app/apply_language.h"
 #include "app/main_window.h"
-#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +8,34 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include "app/apply_language.h"
+#include "fake_dialogs.h"
+#include "test_support.h"
+
 using namespace vornik;
 
 TEST(MainWindow, HasTheLayoutsNamedParts) {
     TAppConfig config;
     TLanguage language;
-    TfrmMain w(config, language);
+    test::FakeDialogs dialogs;
+    TfrmMain w(config, language, nullptr, &dialogs, false);
     EXPECT_EQ(w.windowTitle(), "Vornik");
     for (const char* bar : {"tbrFile", "tbrCreate", "tbrView", "tbrEdit"})
         EXPECT_NE(w.findChild<QToolBar*>(bar), nullptr) << bar;
     for (const char* action : {"sbtNew", "sbtOpen", "sbtSave", "sbtUndo", "sbtAutozoom", "sbtSetting"})
         EXPECT_NE(w.findChild<QAction*>(action), nullptr) << action;
-    for (const char* widget : {"toolWin", "tabGeo", "TreeGeo", "SGInfoEdit", "tabCnc", "TreeCnc", "sbtChangePst",
-                               "sbtRunPst", "sbtShowHidePath", "tbrStatusBar", "lblCoordinate", "StatusBarMess",
-                               "sbtLayer", "sbtDone", "sbtCancel", "pnlGraphicView"})
+    for (const char* widget :
+         {"toolWin", "tabGeo", "TreeGeo", "SGInfoEdit", "tabCnc", "TreeCnc", "sbtChangePst", "sbtRunPst",
+          "sbtShowHidePath", "tbrStatusBar", "lblCoordinate", "StatusBarMess", "sbtLayer", "sbtDone",
+          "sbtCancel", "pnlGraphicView"})
         EXPECT_NE(w.findChild<QWidget*>(widget), nullptr) << widget;
 }
 
 TEST(MainWindow, LanguageSwitchRelabels) {
     TAppConfig config;
     TLanguage language;
-    TfrmMain w(config, language);
+    test::FakeDialogs dialogs;
+    TfrmMain w(config, language, nullptr, &dialogs, false);
     ASSERT_TRUE(language.Open(VORNIK_SOURCE_DIR "/resources", "languages/english"));
     ApplyLanguage({&w}, language);
     EXPECT_EQ(w.findChild<QAction*>("sbtNew")->text(), "New");
@@ -48,7 +53,8 @@ TEST(MainWindow, WindowKeysAreAppliedAndSavedAtClose) {
     config.fWPW = 900;
     config.fWPH = 700;
     TLanguage language;
-    TfrmMain w(config, language);
+    test::FakeDialogs dialogs;
+    TfrmMain w(config, language, nullptr, &dialogs, false);
     EXPECT_EQ(w.geometry().width(), 900);
     EXPECT_EQ(w.geometry().height(), 700);
     w.show();

@@ -1,0 +1,77 @@
+#pragma once
+// TfrmToolWin: the command panel. One tool window with a sheet for every
+// command that takes parameters; a command shows only its own sheets, and
+// while the panel shows, the main window's file, create, edit and
+// recent-command tool bars and its tree tabs are disabled, so one command at
+// a time owns the panel. Holds the settings and post-selection sheets.
+#include <QList>
+#include <QPoint>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+class QTabWidget;
+class QLineEdit;
+class QComboBox;
+class QListWidget;
+class QPushButton;
+
+namespace vornik {
+
+class TfrmMain;
+
+class TfrmToolWin : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmToolWin(TfrmMain& main);
+
+    // The folder holding languages/ (the program folder).
+    std::filesystem::path ProgramFolder;
+
+    // Shows the listed sheets with the given client size and the caption
+    // ToolWinText(key). Returns false (and does nothing) while the panel
+    // already shows another command's sheets.
+    bool OpenSheets(const QList<QWidget*>& sheets, int width, int height, const char* captionKey);
+    void ShowPanel();
+    void HidePanel();
+    bool IsShowing() const { return isVisible(); }
+
+    void OpenSettings();
+    void OpenPostSelection();
+
+    // Refills the language-dependent texts (after ApplyLanguage).
+    void RefreshTexts();
+    // Fills every settings control from the configuration.
+    void FillSettings();
+    // Runs before a sheet is shown for the first time in a command.
+    std::map<QWidget*, std::function<void()>> TabClick;
+
+    QWidget* SheetSettings() const { return sheetSettings_; }
+    QWidget* SheetPostSel() const { return sheetPostSel_; }
+    QWidget* SheetSim() const { return sheetSim_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWidget* BuildSettingsSheet();
+    QWidget* BuildPostSheet();
+    void SetToolbarsEnabled(bool on);
+    void FillTolerances();
+    void FillColors();
+    void FillPostSheet();
+    void ChoosePost(const QString& name);
+    void ChangeLanguage(const QString& name);
+
+    TfrmMain& main_;
+    QTabWidget* pages_ = nullptr;
+    QWidget* sheetSettings_ = nullptr;
+    QWidget* sheetPostSel_ = nullptr;
+    QWidget* sheetSim_ = nullptr;
+    bool filling_ = false;
+    bool hasPosition_ = false;
+};
+
+}  // namespace vornik

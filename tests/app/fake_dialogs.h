@@ -1,0 +1,52 @@
+#pragma once
+// Answers the main window's dialogs in tests and records what was shown.
+#include <QStringList>
+#include <deque>
+
+#include "app/dialogs.h"
+
+namespace vornik::test {
+
+class FakeDialogs final : public IDialogs {
+public:
+    QStringList Shown;          // "caption|text" of every message and question
+    std::deque<bool> Answers;   // Yes/No answers in order; Yes when empty
+    std::deque<QString> Files;  // file dialog answers in order; cancelled when empty
+    bool UncheckDiscardOperations = false;
+
+    void Message(Icon, const QString& caption, const QString& text) override {
+        Shown << caption + "|" + text;
+    }
+    bool Question(const QString& caption, const QString& text) override {
+        Shown << caption + "|" + text;
+        return Next();
+    }
+    bool QuestionWithCheck(const QString& caption, const QString& text, const QString&,
+                           bool& checked) override {
+        Shown << caption + "|" + text;
+        if (UncheckDiscardOperations) checked = false;
+        return Next();
+    }
+    QString OpenFileName(const QString&, const QString&) override { return NextFile(); }
+    QString SaveFileName(const QString&, const QString&, const QString&) override { return NextFile(); }
+    bool ChooseColor(std::uint32_t& bgr) override {
+        bgr = 0x00FF00FF;
+        return true;
+    }
+
+private:
+    bool Next() {
+        if (Answers.empty()) return true;
+        bool a = Answers.front();
+        Answers.pop_front();
+        return a;
+    }
+    QString NextFile() {
+        if (Files.empty()) return {};
+        QString f = Files.front();
+        Files.pop_front();
+        return f;
+    }
+};
+
+}  // namespace vornik::test

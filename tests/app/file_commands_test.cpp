@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <fstream>
+
+#include "app/apply_language.h"
+#include "app/command_panel/command_panel.h"
+#include "app/main_window.h"
+#include "fake_dialogs.h"
+#include "model/drawing.h"
+#include "model/primitives.h"
+#include "model/undo.h"
+#include "nc/gcode_reader.h"
+#include "nc/gcode_writer.h"
+#include "test_support.h"
+
+using namespace vornik;
+
+namespace {
+
+const std::filesystem::path kResources = VORNIK_SOURCE_DIR "/resources";
+
+struct Window : ::testing::Test {
+    test::TempDir dir;
+    TAppConfig config{dir.path()};
+    TLanguage language;
+    test::FakeDialogs dialogs;
+    std::unique_ptr<TfrmMain> w;
+    Window() {
+        std::filesystem::create_directories(dir.path() / "pst");
+        std::filesystem::copy(
+            kResources / "pst", dir.path() / "pst",
+            std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+        language.Open(kResources, "languages/english");
+        w = std::make_unique<TfrmMain>(config, language, nullptr, &dialogs, false);
+        w->ToolWin().ProgramFolder = kResources;
+        dialogs.Shown.clear();
+    }
+    QString S(const char* key) { return Q(language.StringText(key)); }
+    QString Msg(const char* caption, const char* text) { return S(caption) + "|" + S(text); }
+    void AddLine(double x) {
+        w->Drawing().AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D(x, 0), TPoint2D(x, 10)));
+    }
+    QString SaveSample(const char* name) {
+        const QString path = QString::fromStdString((dir.path() / name).string());
+        dialogs.Files.push_back(path);
+        w->SaveDrawing(true);
+        return path;
+    }
+    QTreeWidget* Tree() { return w->findChild<QTreeWidget*>("TreeGeo"); }
+    int ObjectNodes() {
+        int n = 0;
+        auto* root = Tree()->topLevelItem(0);
+        for (int i = 0; i < root->childCount(); ++i) n += root->child(i)->childCount();
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST_F(Window, SaveOfAnEmptyDrawingWarnsAndWritesNothing) {
+    dialogs.Files.push_back(QString::fromStdString((dir.path() / "x.tvd").string()));
+    w->SaveDrawing(false);
+    EXPECT_EQ(dialogs.Shown, QStringList{Msg("406", "405")});
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.tvd"));
+}
+
+TEST_F(Window, SaveAsThenOpenRestoresTheDrawing) {
+    AddLine(0);
+    AddLine(5);
+    const QString path = SaveSample("a.tvd");
+    EXPECT_TRUE(dialogs.Shown.isEmpty());
+    EXPECT_EQ(w->CurrentFileName(), path);
+    EXPECT_EQ(w->windowTitle(), "Vornik - " + path);
+    // Opening asks to discard the drawing first.
+    w->OpenGeo(path, false);
+    EXPECT_EQ(dialogs.Shown, QStringList{Msg("450", "452")});
+    EXPECT_EQ(w->Drawing().ObjectsCount(), 2);
+    EXPECT_EQ(w->FileKind(), TFileKind::Drawing);
+    EXPECT_EQ(ObjectNodes(), 2);
+}
+
+TEST_F(Window, SaveAsWithAnUnsupportedExtensionWarns) {
+    AddLine(0);
+    SaveSample("a.hgl");
+    EXPECT_EQ(dialogs.Shown, QStringList{Msg("406", "458")});
+    EXPECT_TRUE(w->CurrentFileName().isEmpty());
+    dialogs.Shown.clear();
+    SaveSample("a.dxf");
+    EXPECT_EQ(dialogs.Shown, QStringList{Msg("404", "403")});
+}
+
+TEST_F(Window, OpenAnsweredNoChangesNothing) {
+    AddLine(0);
+    const QString path = SaveSample("a.tvd");
+    AddLine(1);
+    dialogs.Answers.push_back(false);
+    w->OpenGeo(path, false);
+    EXPECT_EQ(w->Drawing().ObjectsCount(), 2);
+    EXPECT_EQ(dialogs.Shown, QStringList{Msg("450", "452")});
+}
+
+TEST_F(Window, MergeNeverAsksAndKeepsTheFileName) {
+    AddLine(0);
+    const QString path = SaveSample("a.tvd");
+    dialogs.Files.push_back(path);
+    w->OpenGeo(QString(), true);
+    EXPECT_TRUE(dialogs.Shown.isEmpty());
+    EXPECT_EQ(w->Drawing().ObjectsCount(), 2);
+    EXPECT_EQ(w->CurrentFileName(), path);
+    EXPECT_EQ(w->windowTitle(), "Vornik - " + path);
+}
+
+TEST_F(Window, UnknownExtensionWarns) {
+    const auto file = dir.path() / "a.xyz";
+    test::WriteText(file, "x");
+    w->OpenGeo(QString::fromStdString(file.string()), false);
+    EXPECT_EQ(dialogs.Shown, QStringList{Msg("450", "458")});
+    EXPECT_EQ(w->FileKind(), TFileKind::Unknown);
+}
+
+TEST_F(Window, NewOnAnEmptyDrawingDoesNothing) {
+    w->NewDrawing();
+    EXPECT_TRUE(dialogs.Shown.isEmpty());
+    AddLine(0);
+    const QString path = SaveSample("a.tvd");
+    w->NewDrawing();
+    EXPECT_EQ(dialogs.Shown, QStringList{Msg("450", "452")});
+    EXPECT_EQ(w->Drawing().ObjectsCount(), 0);
+    EXPECT_TRUE(w->CurrentFileName().isEmpty());
+    EXPECT_EQ(w->windowTitle(), "Vornik");
+    EXPECT_EQ(ObjectNodes(), 0);
+}
+
+TEST_F(Window, CloseAnsweredNoKeepsTheWindowAndWritesNothing) {
+    w->show();
+    dialogs.Answers.push_back(false);
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(config.ConfigFile));
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(std::filesystem::exists(config.ConfigFile));
+}
+
+TEST_F(Window, RecentFilesKeepTheTenNewestAndSurviveARestart) {
+    for (int i = 0; i < 11; ++i) w->RecentFiles().Add(QStringLiteral("/f%1.tvd").arg(i));
+    ASSERT_EQ(w->RecentFiles().Names().size(), 10);
+    EXPECT_EQ(w->RecentFiles().Names().front(), "/f10.tvd");
+    EXPECT_EQ(w->RecentFiles().Names().back(), "/f1.tvd");
+    w->RecentFiles().Add("/f5.tvd");
+    EXPECT_EQ(w->RecentFiles().Names().front(), "/f5.tvd");
+    EXPECT_EQ(w->RecentFiles().Names().size(), 10);
+    w->SaveSettings();
+    TfrmMain again(config, language, nullptr, &dialogs, false);
+    EXPECT_EQ(again.RecentFiles().Names(), w->RecentFiles().Names());
+}
+
+TEST_F(Window, GeometryTreeFollowsAddDeleteAndUndo) {
+    AddLine(0);
+    AddLine(5);
+    EXPECT_EQ(ObjectNodes(), 2);
+    auto* layerNode = Tree()->topLevelItem(0)->child(0);
+    EXPECT_EQ(layerNode->child(0)->text(0), "Line [0]");
+    const std::int32_t id = 1;
+    w->Undo().Record(ukDelete, std::span(&id, 1));
+    w->Drawing().DeleteObject(1);
+    EXPECT_EQ(ObjectNodes(), 1);
+    w->findChild<QAction*>("sbtUndo")->trigger();
+    EXPECT_EQ(ObjectNodes(), 2);
+    EXPECT_EQ(w->Drawing().ObjectsCount(), 2);
+}
+
+TEST_F(Window, CommandPanelKeepsOneCommandAtATime) {
+    auto& panel = w->ToolWin();
+    w->findChild<QAction*>("sbtSetting")->trigger();
+    EXPECT_TRUE(panel.IsShowing());
+    EXPECT_EQ(panel.windowTitle(), "Settings");
+    EXPECT_FALSE(w->findChild<QToolBar*>("tbrFile")->isEnabled());
+    EXPECT_FALSE(w->findChild<QTabWidget*>("tabsTree")->isEnabled());
+    // A single sheet shows no tab row.
+    EXPECT_FALSE(panel.findChild<QTabWidget*>("pgcToolWin")->tabBar()->isVisibleTo(&panel));
+    EXPECT_FALSE(panel.OpenSheets({panel.SheetPostSel()}, 274, 382, "twPostSel"));
+    EXPECT_EQ(panel.windowTitle(), "Settings");
+    panel.HidePanel();
+    EXPECT_TRUE(w->findChild<QToolBar*>("tbrFile")->isEnabled());
+    EXPECT_TRUE(
+        panel.OpenSheets({panel.SheetPostSel(), panel.SheetSim(), panel.SheetSettings()}, 300, 300, "twSim"));
+    auto* pages = panel.findChild<QTabWidget*>("pgcToolWin");
+    EXPECT_TRUE(pages->tabBar()->isVisibleTo(&panel));
+    EXPECT_EQ(pages->currentWidget(), panel.SheetPostSel());
+}
+
+TEST_F(Window, SettingsSheetWritesTheConfiguration) {
+    auto& panel = w->ToolWin();
+    panel.OpenSettings();
+    auto* seg = panel.findChild<QLineEdit*>("txtMaxCurveSeg");
+    seg->setText("5000");
+    emit seg->editingFinished();
+    EXPECT_EQ(seg->text(), "1000");
+    EXPECT_EQ(config.MaxCurveSeg, 1000);
+    auto* unit = panel.findChild<QComboBox*>("cboUnit");
+    unit->setCurrentIndex(1);
+    EXPECT_FALSE(config.Unit);
+    EXPECT_EQ(panel.findChild<QLineEdit*>("txtSysTol")->text(), "0.000005");
+    EXPECT_EQ(panel.findChild<QLineEdit*>("txtChainTol")->text(), "0.000100");
+    panel.findChild<QPushButton*>("clbGrid")->click();
+    EXPECT_EQ(config.Grid, 0x00FF00FF);
+}
+
+TEST_F(Window, LanguageSwitchRelabelsBothWindows) {
+    auto& panel = w->ToolWin();
+    panel.OpenSettings();
+    auto* lang = panel.findChild<QComboBox*>("cboLanguage");
+    const int it = lang->findText("italiano");
+    ASSERT_GE(it, 0);
+    lang->setCurrentIndex(it);
+    emit lang->activated(it);
+    EXPECT_EQ(config.Language, "italiano");
+    EXPECT_EQ(w->findChild<QAction*>("sbtNew")->text(), "Nuovo");
+    EXPECT_EQ(panel.findChild<QWidget*>("chkShowHints")->property("text").toString(), "Mostra suggerimenti");
+    EXPECT_EQ(panel.windowTitle(), "Impostazioni");
+}
+
+TEST_F(Window, ChoosingAPostReloadsTheWriter) {
+    auto& panel = w->ToolWin();
+    panel.OpenPostSelection();
+    auto* posts = panel.findChild<QListWidget*>("lstPost");
+    ASSERT_GT(posts->count(), 1);
+    const auto found = posts->findItems("GRBL_Laser_mm", Qt::MatchFixedString);
+    ASSERT_FALSE(found.isEmpty());
+    emit posts->itemClicked(found.front());
+    EXPECT_EQ(config.Pst, "GRBL_Laser_mm");
+    EXPECT_EQ(w->Writer().PostName, w->Reader().PostName);
+    EXPECT_EQ(panel.findChild<QLineEdit*>("txtExtension")->text().toStdString(), w->Writer().FileExtension);
+}
+
+TEST(LanguageFiles, HaveEveryKeyTheWindowsUse) {
+    const char* strings[] = {"309", "400", "402", "403", "404", "405", "406", "416", "418", "435",
+                             "445", "450", "451", "452", "458", "466", "720", "721", "722", "723"};
+    const char* toolWin[] = {"twSettings", "twPostSel", "twGeo20", "twGeo30", "twGeo40",
+                             "twGeo50",    "twGeo60",   "twGeo70", "twGeo80", "twGeo90",
+                             "twGeoA0",    "twGeoB0",   "twGeoC0", "twGeoD0"};
+    const char* main[] = {"GraphicView.Hint",      "mnuCncNew.Caption",  "mnuOnOff.Caption",
+                          "mnuHideAllBut.Caption", "mnuShowAll.Caption", "mnuTreeDelete.Caption",
+                          "mnuLayerDlg.Caption",   "sbtSave.Hint"};
+    for (const char* name : {"english", "italiano"}) {
+        TLanguage l;
+        ASSERT_TRUE(l.Open(kResources, std::string("languages/") + name));
+        for (const char* k : strings) EXPECT_FALSE(l.StringText(k).empty()) << name << " String " << k;
+        for (const char* k : toolWin) EXPECT_FALSE(l.ToolWinText(k).empty()) << name << " frmToolWin " << k;
+        for (const char* k : main) EXPECT_FALSE(l.MainText(k).empty()) << name << " frmMain " << k;
+    }
+}
