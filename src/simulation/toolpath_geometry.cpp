@@ -4,33 +4,20 @@
 
 namespace vornik {
 
-std::vector<std::unique_ptr<TPrimitive2D>> ToolpathToGeometry(std::span<const TProgramPath> paths, int layer,
+std::vector<std::unique_ptr<TPrimitive2D>> ToolpathToGeometry(const TNcList& toolpath, std::uint8_t layer,
                                                               double systemTol) {
     std::vector<std::unique_ptr<TPrimitive2D>> objects;
-    for (const auto& path : paths) {
-        const auto& pts = path.Points;
-        for (std::size_t k = 1; k < pts.size(); ++k) {
-            const TAVertice3d& q = pts[k - 1];
-            const TAVertice3d& p = pts[k];
-            const TPoint2D qa(q.Point.X, q.Point.Y), pa(p.Point.X, p.Point.Y);
-            std::unique_ptr<TPrimitive2D> object;
-            if (p.Kind == kStraight) {
-                object = std::make_unique<TLine2D>(0, qa, pa);
-            } else {
-                const TPoint2D c(p.Center.X, p.Center.Y);
-                const double r = std::hypot(q.Point.X - c.X, q.Point.Y - c.Y);
-                const double aq = std::atan2(qa.Y - c.Y, qa.X - c.X), ap = std::atan2(pa.Y - c.Y, pa.X - c.X);
-                const bool ccw = p.Kind == kArcCCW;
-                object = std::make_unique<TArco2D>(0, c, TPoint2D(c.X + r, c.Y), ccw ? aq : ap, ccw ? ap : aq);
-            }
-            object->Layer = static_cast<std::uint8_t>(layer);
-            // Paths at depth keep their height.
-            if (std::fabs(q.Point.Z) > systemTol) {
+    for (const auto& curve : toolpath) {
+        auto made = NcCurveToDrawingObjects(curve, layer);
+        // Object k is the segment that starts at vertex k: paths at depth keep their height.
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            const double z = curve.Vertices[k].Point.Z;
+            if (std::fabs(z) > systemTol) {
                 TMatrix4 lift;
-                lift.Translation(0, 0, q.Point.Z);
-                object->SetModelTransform(lift);
+                lift.Translation(0, 0, z);
+                made[k]->SetModelTransform(lift);
             }
-            objects.push_back(std::move(object));
+            objects.push_back(std::move(made[k]));
         }
     }
     return objects;

@@ -3,17 +3,16 @@
 // becomes a line and every arc move an arc, lifted to the Z of the move's
 // start when that is not 0.
 #include "model/primitives.h"
-#include "nc/program.h"
+#include "toolpath/nc_list.h"
 
 #include <memory>
-#include <span>
 #include <vector>
 
 namespace vornik {
 
-// The objects for every path of at least two points, on `layer`, with ID 0
+// The objects for every path of at least two points, on `layer`, with ID -1
 // (the drawing gives them IDs when they are added).
-std::vector<std::unique_ptr<TPrimitive2D>> ToolpathToGeometry(std::span<const TProgramPath> paths, int layer,
+std::vector<std::unique_ptr<TPrimitive2D>> ToolpathToGeometry(const TNcList& toolpath, std::uint8_t layer,
                                                               double systemTol);
 
 }  // namespace vornik

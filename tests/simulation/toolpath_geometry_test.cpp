@@ -7,14 +7,14 @@
 using namespace vornik;
 
 TEST(ToolpathGeometry, LinesArcsAndDepth) {
-    const std::vector<TAVertice3d> single = {TAVertice3d(TSpacePoint{1, 1, 0})};
-    const std::vector<TAVertice3d> path = {
+    TNcList toolpath(3);
+    toolpath[0].Vertices = {TAVertice3d(TSpacePoint{1, 1, 0})};
+    toolpath[1].Vertices = {
         TAVertice3d(TSpacePoint{0, 0, -2}), TAVertice3d(TSpacePoint{10, 0, -2}),
         TAVertice3d(kArcCW, {10, -10, -2}, {10, -5, -2}, 0),  // clockwise half circle
         TAVertice3d(kArcCCW, {20, -10, 0}, {15, -10, 0}, 0)};
-    const std::vector<TAVertice3d> flat = {TAVertice3d(TSpacePoint{0, 0, 0}), TAVertice3d(TSpacePoint{5, 0, 0})};
-    const std::vector<TProgramPath> paths = {{0, 0, single}, {0, 0, path}, {0, 0, flat}};
-    auto objects = ToolpathToGeometry(paths, 7, 0.0001);
+    toolpath[2].Vertices = {TAVertice3d(TSpacePoint{0, 0, 0}), TAVertice3d(TSpacePoint{5, 0, 0})};
+    auto objects = ToolpathToGeometry(toolpath, 7, 0.0001);
     ASSERT_EQ(objects.size(), 4u);  // the one-point path adds nothing
     auto* line = dynamic_cast<TLine2D*>(objects[0].get());
     ASSERT_NE(line, nullptr);
