@@ -15,6 +15,14 @@ const std::vector<Subcommand>& Subcommands() {
         {"info", "Describe a drawing, DXF or SVG file: layers, objects, extents, blocks, label and operations.",
          "FILE [--json]", RunInfo},
         {"convert", "Import a DXF or SVG file and save it as a drawing file.", "IN.dxf|IN.svg OUT.tvd", RunConvert},
+        {"cut", "Chain a drawing, DXF or SVG file, add a laser cut operation, calculate it and save the drawing.",
+         "IN -o OUT.tvd [--side outside|inside|off] [--kerf D] [--method 0|1|2] [--cut-rule 0|1|2] "
+         "[--lead-in none|line:LEN|arc:LEN] [--lead-out ...] [--mid] [--reverse] [--passes N] [--chain-major] "
+         "[--tabs X,Y[;X,Y...]] [--tab-width W] [--tab-partial T] [--repeat XN,YN,DX,DY] [--laser-lib FILE] "
+         "[--laser N|NAME] [--g41g42] [--layer-priority] [--comment TEXT]",
+         RunCut},
+        {"tp2geo", "Turn the toolpath of one operation into lines and arcs of the drawing, or a DXF file.",
+         "IN.tvd --op N (--dxf OUT.dxf | -o OUT.tvd)", RunTp2Geo},
         {"posts", "List the post-processors of the data folder; * marks the current one.", "[--json]", RunPosts},
         {"post", "Write the G-code program of a drawing's operations (all enabled ones, or one) through a post.",
          "IN.tvd -o OUT.nc [--post NAME|FILE.pst] [--op N]", RunPost},

@@ -1,0 +1,31 @@
+#include "cli/laser_options.h"
+
+namespace vornik::cli {
+
+// The laser setting chosen by --laser-lib and --laser: the configured
+// library's first setting by default, the setting's defaults without one.
+std::unique_ptr<TDatiLaser> ChooseLaser(const Args& args, const TAppConfig& config) {
+    std::filesystem::path lib = args.Value("--laser-lib").value_or((config.ToolsFolder / config.LaserLib).string());
+    auto laser = std::make_unique<TDatiLaser>();
+    if (!std::filesystem::exists(lib)) {
+        if (args.Value("--laser-lib") || args.Value("--laser"))
+            throw UserError(lib.string() + ": no such laser library");
+        return laser;  // the setting's defaults
+    }
+    TLibreriaUtBase library(TToolKind::Laser);
+    try {
+        library.LoadFromFile(lib);
+    } catch (const std::exception&) {
+        throw UserError(lib.string() + ": the laser library cannot be read");
+    }
+    if (library.Records.empty()) return laser;
+    const TDatiUtBase* chosen = library.Records.front().get();
+    if (auto which = args.Value("--laser")) {
+        chosen = library.Find(*which);
+        if (!chosen) throw UserError("--laser: no setting \"" + *which + "\" in " + lib.string());
+    }
+    *laser = static_cast<const TDatiLaser&>(*chosen);
+    return laser;
+}
+
+}  // namespace vornik::cli
