@@ -1,12 +1,13 @@
 #include "toolpath/laser_cut.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "machining/area.h"
 #include "machining/leads.h"
 #include "machining/nesting.h"
+#include "machining/segment_offset.h"
 #include "toolpath/tabs.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace vornik {
 
@@ -14,7 +15,9 @@ namespace {
 
 constexpr double kFar = 1e8;  // "nothing chosen yet" for the start choice
 
-double Dist(const TPlanePoint& a, const TPlanePoint& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+double Dist(const TPlanePoint& a, const TPlanePoint& b) {
+    return std::hypot(a.X - b.X, a.Y - b.Y);
+}
 
 // The foot of the perpendicular from p on segment a-b, clamped to it.
 TPlanePoint Foot(const TPlanePoint& p, const TPlanePoint& a, const TPlanePoint& b) {
@@ -38,7 +41,8 @@ TPlanePoint ArcCandidate(const TPlanePoint& p, const TAVertice& a, const TAVerti
     const double r = Dist(a.Point, c);
     const double ap = std::atan2(p.Y - c.Y, p.X - c.X);
     const int dir = b.Kind == kArcCCW ? 1 : -1;
-    const double a0 = std::atan2(a.Point.Y - c.Y, a.Point.X - c.X), a1 = std::atan2(b.Point.Y - c.Y, b.Point.X - c.X);
+    const double a0 = std::atan2(a.Point.Y - c.Y, a.Point.X - c.X),
+                 a1 = std::atan2(b.Point.Y - c.Y, b.Point.X - c.X);
     if (Dist(p, c) > 0 && Sweep(a0, ap, dir) <= Sweep(a0, a1, dir))
         return {c.X + r * std::cos(ap), c.Y + r * std::sin(ap)};
     return Dist(p, a.Point) <= Dist(p, b.Point) ? a.Point : b.Point;
@@ -47,7 +51,9 @@ TPlanePoint ArcCandidate(const TPlanePoint& p, const TAVertice& a, const TAVerti
 // Inserts p into segment `seg` (ending at vertex seg) unless it lies within
 // tol (square window) of an end, and makes that vertex the start.
 void StartAt(TACurva& c, int seg, const TPlanePoint& p, double tol) {
-    auto near = [&](const TPlanePoint& q) { return std::fabs(q.X - p.X) <= tol && std::fabs(q.Y - p.Y) <= tol; };
+    auto near = [&](const TPlanePoint& q) {
+        return std::fabs(q.X - p.X) <= tol && std::fabs(q.Y - p.Y) <= tol;
+    };
     int start;
     if (near(c.Vertices[static_cast<std::size_t>(seg - 1)].Point)) {
         start = seg - 1;
@@ -61,6 +67,54 @@ void StartAt(TACurva& c, int seg, const TPlanePoint& p, double tol) {
     }
     if (start == 0 || start == c.Count() - 1) return;
     c.RotateStart(start);
+}
+
+// The collected curves of the nested method, one index range per nesting
+// group (starting at `starts`), put together where the groups' boxes grown by
+// `grow` meet: such groups may merge when offset and must be offset in one
+// call. The others are offset cluster by cluster, which gives the same
+// outlines far faster than one call for a whole sheet. Clusters come in the
+// order of their first group; curves keep their order within a cluster.
+std::vector<std::vector<std::size_t>> OffsetClusters(const TListaDiCurve& curves,
+                                                     const std::vector<std::size_t>& starts, double grow) {
+    const std::size_t groups = starts.size();
+    std::vector<TABox> boxes(groups);
+    for (std::size_t g = 0; g < groups; ++g) {
+        const std::size_t end = g + 1 < groups ? starts[g + 1] : curves.size();
+        for (std::size_t k = starts[g]; k < end; ++k) boxes[g].AddBox(curves[k].BoundingBox());
+    }
+    std::vector<std::size_t> parent(groups);
+    for (std::size_t g = 0; g < groups; ++g) parent[g] = g;
+    auto root = [&](std::size_t g) {
+        while (parent[g] != g) g = parent[g] = parent[parent[g]];
+        return g;
+    };
+    std::vector<std::size_t> byX(parent);
+    std::sort(byX.begin(), byX.end(),
+              [&](std::size_t a, std::size_t b) { return boxes[a].MinX < boxes[b].MinX; });
+    std::vector<std::size_t> active;
+    for (std::size_t g : byX) {
+        const TABox& b = boxes[g];
+        std::erase_if(active, [&](std::size_t a) { return boxes[a].MaxX + 2 * grow < b.MinX; });
+        for (std::size_t a : active)
+            if (boxes[a].MinY <= b.MaxY + 2 * grow && b.MinY <= boxes[a].MaxY + 2 * grow) {
+                const std::size_t ra = root(a), rg = root(g);
+                parent[std::max(ra, rg)] = std::min(ra, rg);
+            }
+        active.push_back(g);
+    }
+    std::vector<std::vector<std::size_t>> clusters;
+    std::vector<std::size_t> slot(groups, groups);
+    for (std::size_t g = 0; g < groups; ++g) {
+        const std::size_t r = root(g);
+        if (slot[r] == groups) {
+            slot[r] = clusters.size();
+            clusters.emplace_back();
+        }
+        const std::size_t end = g + 1 < groups ? starts[g + 1] : curves.size();
+        for (std::size_t k = starts[g]; k < end; ++k) clusters[slot[r]].push_back(k);
+    }
+    return clusters;
 }
 
 }  // namespace
@@ -89,9 +143,12 @@ TLaserCutReport TLaserCut::Run() {
     paths3D_.clear();
     offset_ = p_.CompSide != 0 ? p_.CompOffset + p_.StockXY : 0;
     progress_.Begin();
-    if (std::fabs(offset_) <= systemTol_) Follow();
-    else if (p_.Method == 1) Nested(report);
-    else PerChain(p_.Method == 2);
+    if (std::fabs(offset_) <= systemTol_)
+        Follow();
+    else if (p_.Method == 1)
+        Nested(report);
+    else
+        PerChain(p_.Method == 2);
     StepAndRepeat();
     progress_.Finish();
     return report;
@@ -137,7 +194,8 @@ void TLaserCut::Follow() {
     DepthPasses(paths3D_);
 }
 
-void TLaserCut::ChooseStart(const TCatena& chain, TListaDiCurve& result, int passes, std::vector<TCurvaNci3d>& out) {
+void TLaserCut::ChooseStart(const TCatena& chain, TListaDiCurve& result, int passes,
+                            std::vector<TCurvaNci3d>& out) {
     const bool reverse = op_.Chains.ReverseAll;
     if (result.size() > 1) {
         std::vector<const TACurva*> ptrs;
@@ -164,15 +222,25 @@ void TLaserCut::ChooseStart(const TCatena& chain, TListaDiCurve& result, int pas
     TPlanePoint bestPoint = S.Point;
     for (std::size_t k = 0; k < result.size(); ++k) {
         const TACurva& c = result[k];
-        double straightMin = kFar, arcMin = kFar, measure = 0;
+        double straightMin = kFar, arcMin = kFar;
         int seg = 0;
         TPlanePoint choice{0, 0};
         bool chosen = false;
         for (int i = 1; i < c.Count(); ++i) {
             const TAVertice& a = c.Vertices[static_cast<std::size_t>(i - 1)];
             const TAVertice& b = c.Vertices[static_cast<std::size_t>(i)];
-            if (b.Kind == kStraight) {
-                if (!firstStraight) continue;
+            if (b.Kind == kStraight && !firstStraight) {
+                // A chain that starts with an arc: a straight segment offers
+                // its point nearest to the start, measured like an arc's.
+                const TPlanePoint cand = Foot(S.Point, a.Point, b.Point);
+                const double m = Dist(cand, S.Point);
+                if (m <= arcMin) {
+                    arcMin = m;
+                    choice = cand;
+                    seg = i;
+                    chosen = true;
+                }
+            } else if (b.Kind == kStraight) {
                 const double m = Dist(a.Point, S.Point) + Dist(b.Point, T.Point);
                 if (m <= straightMin) {
                     straightMin = m;
@@ -185,7 +253,6 @@ void TLaserCut::ChooseStart(const TCatena& chain, TListaDiCurve& result, int pas
                 const double m = Dist(cand, S.Point);
                 if (m <= arcMin) {
                     arcMin = m;
-                    measure = m;
                     choice = cand;
                     seg = i;
                     chosen = true;
@@ -193,22 +260,9 @@ void TLaserCut::ChooseStart(const TCatena& chain, TListaDiCurve& result, int pas
                 }
             }
         }
-        if (!chosen) {
-            // A first segment that is an arc and an outline of straight
-            // segments only: start nearest to the chain's start.
-            double best = kFar;
-            for (int i = 1; i < c.Count(); ++i) {
-                const TPlanePoint f = Foot(S.Point, c.Vertices[static_cast<std::size_t>(i - 1)].Point,
-                                           c.Vertices[static_cast<std::size_t>(i)].Point);
-                if (Dist(f, S.Point) < best) {
-                    best = Dist(f, S.Point);
-                    choice = f;
-                    seg = i;
-                }
-            }
-            measure = best;
-            chosen = seg > 0;
-        }
+        // Of several result curves, the one whose choice lies nearest to
+        // the chain's start wins (the earlier one on equal distances).
+        const double measure = Dist(choice, S.Point);
         if (chosen && measure < bestMeasure) {
             bestMeasure = measure;
             bestCurve = k;
@@ -226,7 +280,9 @@ void TLaserCut::ChooseStart(const TCatena& chain, TListaDiCurve& result, int pas
         AddNc(c, out);
     }
     // The chosen curve leads the chain's paths.
-    if (bestCurve != 0 && bestCurve < out.size()) std::rotate(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(bestCurve), out.begin() + static_cast<std::ptrdiff_t>(bestCurve) + 1);
+    if (bestCurve != 0 && bestCurve < out.size())
+        std::rotate(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(bestCurve),
+                    out.begin() + static_cast<std::ptrdiff_t>(bestCurve) + 1);
 }
 
 void TLaserCut::ChainCurves(const TCatena& chain, bool segmentWise, int passes) {
@@ -238,21 +294,20 @@ void TLaserCut::ChainCurves(const TCatena& chain, bool segmentWise, int passes) 
         region.PassCount = passes;
         region.AddCurve(c);
         std::vector<TCurvaNci3d> pass;
-        if (c.Closed) {
-            region.OffsetClosed(-d);
-            if (segmentWise) {
-                for (auto& r : region.Curves) {
-                    if (op_.Chains.ReverseAll) r.Reverse();
-                    Finish(r, true);
-                    AddNc(r, pass);
-                }
-            } else {
-                ChooseStart(c, region.Curves, passes, pass);
+        if (segmentWise) {
+            // Positive distances offset to the left, inside a counter-clockwise chain.
+            region.Curves = TSegmentOffset(systemTol_, chainTol_, &progress_).OffsetCurve(c, c.Closed, d);
+            for (auto& r : region.Curves) {
+                if (op_.Chains.ReverseAll) r.Reverse();
+                Finish(r, true);
+                AddNc(r, pass);
             }
+        } else if (c.Closed) {
+            region.OffsetClosed(-d);
+            ChooseStart(c, region.Curves, passes, pass);
         } else {
             region.OffsetOpen(-d);
             for (auto& r : region.Curves) {
-                if (segmentWise && op_.Chains.ReverseAll) r.Reverse();
                 Finish(r, true);
                 AddNc(r, pass);
             }
@@ -286,9 +341,11 @@ void TLaserCut::Nested(TLaserCutReport& report) {
     std::vector<const TACurva*> ptrs;
     for (const auto& c : chains) ptrs.push_back(&c);
     TListaDiCurve collected;
+    std::vector<std::size_t> groupStarts;
     for (const auto& group : AnalyseNesting(ptrs, chainTol_)) {
         std::vector<int> open;
         TListaDiCurve oriented = OrientNestGroup(ptrs, group, &open);
+        if (!oriented.empty()) groupStarts.push_back(collected.size());
         for (auto& c : oriented) collected.push_back(std::move(c));
         if (!open.empty()) {
             report.Warnings.push_back("467");
@@ -301,15 +358,20 @@ void TLaserCut::Nested(TLaserCutReport& report) {
     std::vector<TCurvaNci3d> made;
     for (int n = static_cast<int>(offsets.size()); n >= 1; --n) {
         const double d = offsets[offsets.size() - static_cast<std::size_t>(n)];
-        TNcArea region(chainTol_);
-        for (const auto& c : collected) region.AddCurve(c);
-        region.OffsetClosed(-d);
-        if (region.Curves.size() > 1) {
-            for (const auto& group : AnalyseNesting(region.Curves, chainTol_))
-                for (const auto& nest : group)
-                    if (nest.Depth > 0) region.Curves[static_cast<std::size_t>(nest.CurveIndex)].Flags = 1;
+        TListaDiCurve offsetCurves;
+        for (const auto& cluster : OffsetClusters(collected, groupStarts, std::fabs(d) + chainTol_)) {
+            TNcArea region(chainTol_);
+            for (std::size_t k : cluster) region.AddCurve(collected[k]);
+            region.OffsetClosed(-d);
+            if (region.Curves.size() > 1) {
+                for (const auto& group : AnalyseNesting(region.Curves, chainTol_))
+                    for (const auto& nest : group)
+                        if (nest.Depth > 0)
+                            region.Curves[static_cast<std::size_t>(nest.CurveIndex)].Flags = 1;
+            }
+            for (auto& c : region.Curves) offsetCurves.push_back(std::move(c));
         }
-        for (auto& c : region.Curves) {
+        for (auto& c : offsetCurves) {
             c.Flags = static_cast<std::uint16_t>((c.Flags & 0xFF) + n * 256);
             const bool wantClockwise = !op_.Chains.ReverseAll;
             if ((c.SignedArea() > 0) != wantClockwise) c.Reverse();
@@ -345,8 +407,9 @@ void TLaserCut::Nested(TLaserCutReport& report) {
         while (i < list.size()) {
             std::size_t j = i;
             while (j < list.size() && (list[j].Flags >> 8) == (list[i].Flags >> 8)) ++j;
-            std::vector<TCurvaNci3d> run(std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(i)),
-                                         std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(j)));
+            std::vector<TCurvaNci3d> run(
+                std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(i)),
+                std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(j)));
             for (auto& c : nearestOrder(std::move(run), from)) {
                 from = c.Vertices.back().Point;
                 out.push_back(std::move(c));

@@ -37,7 +37,9 @@ std::unique_ptr<TOpManagerField> Op(std::vector<TCatena> chains, int side, doubl
     return op;
 }
 
-double Area(const TCurvaNci3d& c) { return c.SignedArea(); }  // positive: clockwise
+double Area(const TCurvaNci3d& c) {
+    return c.SignedArea();
+}  // positive: clockwise
 
 }  // namespace
 
@@ -122,4 +124,124 @@ TEST(LaserCut, NoChainsIsRefused) {
     auto report = TLaserCut(*op, progress, 0.0001, 0.0025).Run();
     EXPECT_FALSE(report.Ok);
     EXPECT_EQ(report.TextKey, "459");
+}
+
+namespace {
+
+struct SegmentWiseCase {
+    const char* Name;
+    int Side;  // -1 outside, 1 inside
+    bool ReverseAll;
+    int Arcs;     // quarter arcs of radius 0.1 in the path
+    double Area;  // unsigned
+};
+
+class LaserCutSegmentWise : public ::testing::TestWithParam<SegmentWiseCase> {};
+
+}  // namespace
+
+TEST_P(LaserCutSegmentWise, RectangleKeepsExactArcs) {
+    const SegmentWiseCase& c = GetParam();
+    auto op = Op({Polygon({{0, 0}, {100, 0}, {100, 50}, {0, 50}, {0, 0}}, 1)}, c.Side, 0.1, 2);
+    op->Chains.ReverseAll = c.ReverseAll;
+    NullProgress progress;
+    ASSERT_TRUE(TLaserCut(*op, progress, 0.0001, 0.0025).Run().Ok);
+    ASSERT_EQ(op->Toolpath.size(), 1u);
+    const auto& path = op->Toolpath[0];
+    EXPECT_TRUE(path.Closed);
+    EXPECT_EQ(path.IsClockwise(), c.ReverseAll);
+    int arcs = 0;
+    for (const auto& v : path.Vertices)
+        if (v.Kind != kStraight) {
+            ++arcs;
+            const auto& prev = (&v)[-1];
+            EXPECT_NEAR(std::hypot(v.Point.X - v.Center.X, v.Point.Y - v.Center.Y), 0.1, 1e-12);
+            EXPECT_NEAR(std::hypot(prev.Point.X - v.Center.X, prev.Point.Y - v.Center.Y), 0.1, 1e-12);
+        }
+    EXPECT_EQ(arcs, c.Arcs);
+    EXPECT_NEAR(std::fabs(Area(path)), c.Area, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaserCutSegmentWise,
+    ::testing::Values(SegmentWiseCase{"OutsideRoundCorners", -1, false, 4,
+                                      100.2 * 50.2 - (0.04 - 0.01 * 3.14159265358979323846)},
+                      SegmentWiseCase{"OutsideReversedRunsClockwise", -1, true, 4,
+                                      100.2 * 50.2 - (0.04 - 0.01 * 3.14159265358979323846)},
+                      SegmentWiseCase{"InsideSharpCorners", 1, false, 0, 99.8 * 49.8}),
+    [](const ::testing::TestParamInfo<SegmentWiseCase>& p) { return std::string(p.param.Name); });
+
+TEST(LaserCut, ChainStartingWithAnArcStartsNearItsStart) {
+    // An obround that starts at (0, 0) with its right half circle.
+    TCatena c;
+    c.Id = 1;
+    c.Closed = true;
+    c.AddVertex(TAVertice({0, 0}, {0, 0}));
+    c.AddVertex(TAVertice(kArcCCW, {0, 10}, {0, 5}, 0));
+    c.AddVertex(TAVertice({-20, 10}, {0, 0}));
+    c.AddVertex(TAVertice(kArcCCW, {-20, 0}, {-20, 5}, 0));
+    c.AddVertex(TAVertice({0, 0}, {0, 0}));
+    for (int method : {0, 2}) {
+        auto op = Op({c}, -1, 0.5, method);
+        NullProgress progress;
+        TLaserCut(*op, progress, 0.0001, 0.0025).Run();
+        ASSERT_EQ(op->Toolpath.size(), 1u);
+        const auto& s = op->Toolpath[0].Vertices.front().Point;
+        EXPECT_NEAR(s.X, 0, 0.01) << method;
+        EXPECT_NEAR(s.Y, -0.5, 0.01) << method;
+    }
+}
+
+TEST(LaserCut, OfTwoOffsetCurvesTheOneNearestTheChainStartIsChosen) {
+    // Two squares joined by a neck 1 wide, chained from the right square's
+    // corner (30, 0): 1 inside, the neck vanishes and two squares remain.
+    auto op = Op({Polygon({{30, 0},
+                           {30, 10},
+                           {20, 10},
+                           {20, 5.5},
+                           {10, 5.5},
+                           {10, 10},
+                           {0, 10},
+                           {0, 0},
+                           {10, 0},
+                           {10, 4.5},
+                           {20, 4.5},
+                           {20, 0},
+                           {30, 0}},
+                          1)},
+                 1, 1);
+    NullProgress progress;
+    TLaserCut(*op, progress, 0.0001, 0.0025).Run();
+    ASSERT_EQ(op->Toolpath.size(), 2u);
+    const auto& chosen = op->Toolpath[0];
+    EXPECT_EQ(chosen.Flags & 0xFF, 1);
+    EXPECT_NEAR(chosen.Vertices.front().Point.X, 29, 1e-3);
+    EXPECT_NEAR(chosen.Vertices.front().Point.Y, 1, 1e-3);
+    EXPECT_EQ(op->Toolpath[1].Flags & 0xFF, 0);
+    EXPECT_LT(op->Toolpath[1].Vertices.front().Point.X, 10);
+}
+
+TEST(LaserCut, NestedMergesPartsThatMeetWhenGrown) {
+    // Two squares 0.1 apart grow into one outline; a far one stays alone, and
+    // the square inside the ring's hole is cut as an inner path.
+    auto op = Op({Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 1),
+                  Polygon({{10.1, 0}, {20, 0}, {20, 10}, {10.1, 10}, {10.1, 0}}, 2),
+                  Polygon({{50, 0}, {80, 0}, {80, 30}, {50, 30}, {50, 0}}, 3),
+                  Polygon({{55, 5}, {75, 5}, {75, 25}, {55, 25}, {55, 5}}, 4),
+                  Polygon({{60, 10}, {70, 10}, {70, 20}, {60, 20}, {60, 10}}, 5)},
+                 -1, 0.1, 1);
+    NullProgress progress;
+    TLaserCut(*op, progress, 0.0001, 0.0025).Run();
+    ASSERT_EQ(op->Toolpath.size(), 4u);
+    int inner = 0;
+    double area = 0;
+    for (const auto& c : op->Toolpath) {
+        inner += (c.Flags & 0xFF) == 1;
+        area += std::fabs(Area(c));
+    }
+    EXPECT_EQ(inner, 2);  // the ring's hole and the island inside it
+    const double corners = 0.04 - 0.01 * 3.14159265358979323846;
+    EXPECT_NEAR(area,
+                (20.2 * 10.2 - corners) + (30.2 * 30.2 - corners) + 19.8 * 19.8 + (10.2 * 10.2 - corners),
+                2e-3);
 }
