@@ -7,6 +7,7 @@
 #include "cli/json.h"
 #include "config/number_format.h"
 #include "model/label.h"
+#include "toolpath/operations.h"
 
 namespace vornik::cli {
 
@@ -49,7 +50,45 @@ Summary Summarise(const TPZ_01Cmp2D& d) {
     return s;
 }
 
-void WriteJson(std::ostream& out, const LoadedDrawing& loaded, const TPZ_01Cmp2D& d, const Summary& s) {
+void WriteOperations(JsonWriter& j, const TOpManager& ops) {
+    j.BeginArray();
+    for (const auto& op : ops.Operations) {
+        const TParametriOperazione& p = *op->Params;
+        j.BeginObject();
+        j.Key("kind").Value(static_cast<int>(op->Kind)).Key("disabled").Value(op->Disabled != 0);
+        j.Key("comment").Value(op->Comment);
+        j.Key("chains").Value(op->Chains.Count()).Key("closed_chains").Value(op->Chains.ClosedCount());
+        j.Key("reverse_all").Value(op->Chains.ReverseAll);
+        j.Key("toolpath_curves").Value(static_cast<long long>(op->Toolpath.size()));
+        j.Key("toolpath_vertices").Value(static_cast<long long>(TotalNcVertices(op->Toolpath)));
+        j.Key("needs_recalc").Value(op->NeedsRecalc != 0);
+        j.Key("tool");
+        if (p.ToolData) {
+            j.BeginObject().Key("name").Value(p.ToolData->ToolName).Key("diameter").Value(p.ToolData->ToolDiameter());
+            if (const auto* laser = p.Laser()) {
+                j.Key("feedrate").Value(laser->Feedrate).Key("power").Value(laser->Power);
+            } else if (const auto* mill = dynamic_cast<const TDatiUtFresa*>(p.ToolData.get())) {
+                j.Key("feedrate").Value(mill->Feedrate);
+            } else if (const auto* lathe = dynamic_cast<const TDatiUtTornio*>(p.ToolData.get())) {
+                j.Key("feedrate").Value(lathe->Feedrate);
+            }
+            j.EndObject();
+        } else {
+            j.Null();
+        }
+        j.Key("params").BeginObject();
+        for (const auto& [name, value] : p.ScalarFields()) j.Key(name).Value(value);
+        j.EndObject();
+        j.Key("tabs").BeginObject().Key("count").Value(static_cast<long long>(p.Tabs.Tabs.size()));
+        j.Key("width").Value(p.Tabs.Width).Key("thickness").Value(p.Tabs.Thickness).Key("full").Value(p.Tabs.Full != 0);
+        j.EndObject();
+        j.EndObject();
+    }
+    j.EndArray();
+}
+
+void WriteJson(std::ostream& out, const LoadedDrawing& loaded, const TPZ_01Cmp2D& d, const Summary& s,
+               const TOpManager& ops) {
     JsonWriter j;
     j.BeginObject();
     j.Key("kind").Value(loaded.kind);
@@ -103,13 +142,14 @@ void WriteJson(std::ostream& out, const LoadedDrawing& loaded, const TPZ_01Cmp2D
     } else {
         j.Null();
     }
-    j.Key("operations").BeginArray().EndArray();
+    j.Key("operations");
+    WriteOperations(j, ops);
     j.EndObject();
     out << j.Text() << "\n";
 }
 
 void WriteText(std::ostream& out, const std::string& file, const LoadedDrawing& loaded, const TPZ_01Cmp2D& d,
-               const Summary& s) {
+               const Summary& s, const TOpManager& ops) {
     out << file << ": ";
     if (loaded.kind == "drawing")
         out << "drawing " << loaded.version << "\n";
@@ -139,7 +179,17 @@ void WriteText(std::ostream& out, const std::string& file, const LoadedDrawing& 
         out << "Block " << b.NameText() << ": " << b.Objects.Count() << " objects\n";
     });
     if (d.Label) out << "Label: " << d.Label->EntryCount() << " entries, font " << d.Label->FontIndex << "\n";
-    out << "Operations: 0\n";
+    out << "Operations: " << ops.Operations.size() << "\n";
+    int n = 0;
+    for (const auto& op : ops.Operations) {
+        const TParametriOperazione& p = *op->Params;
+        out << "  " << ++n << ". kind " << static_cast<int>(op->Kind) << (op->Disabled ? " (disabled)" : "");
+        if (p.ToolData) out << ", " << p.ToolData->ToolName;
+        out << ": " << op->Chains.Count() << " chains, " << op->Toolpath.size() << " paths, "
+            << TotalNcVertices(op->Toolpath) << " vertices";
+        if (!op->Comment.empty()) out << ", \"" << op->Comment << "\"";
+        out << "\n";
+    }
 }
 
 }  // namespace
@@ -149,13 +199,15 @@ int RunInfo(const std::vector<std::string>& argv, CliEnv& env) {
     args.ExpectPositional(1, 1);
     const std::string file = args.Positional()[0];
     RegisterStartupFonts(env.programFolder);
+    TOpManager operations;
     TPZ_01Cmp2D drawing;
+    drawing.Operations = &operations;
     LoadedDrawing loaded = LoadDrawingFile(file, drawing);
     Summary s = Summarise(drawing);
     if (args.Has("--json"))
-        WriteJson(env.out, loaded, drawing, s);
+        WriteJson(env.out, loaded, drawing, s, operations);
     else
-        WriteText(env.out, file, loaded, drawing, s);
+        WriteText(env.out, file, loaded, drawing, s, operations);
     return 0;
 }
 

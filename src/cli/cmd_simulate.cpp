@@ -3,9 +3,14 @@
 
 #include "config/app_config.h"
 #include "config/paths.h"
+#include "cli/drawing_input.h"
+#include "nc/operation_view.h"
 #include "simulation/simulator.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <optional>
 #include <fstream>
 
 namespace vornik::cli {
@@ -36,10 +41,12 @@ int RunSimulate(const std::vector<std::string>& argv, CliEnv& env) {
     Args args(argv, {"--json"}, {"--op", "--post"});
     args.ExpectPositional(1, 1);
     const std::filesystem::path input = args.Positional()[0];
-    if (Lower(input.extension().string()) == ".tvd")
-        throw UserError(input.string() + ": simulating the operations of a drawing file is not available yet");
-    std::ifstream in(input, std::ios::binary);
-    if (!in) throw UserError(input.string() + ": cannot open the file");
+    const bool drawingFile = Lower(input.extension().string()) == ".tvd";
+    std::ifstream in;
+    if (!drawingFile) {
+        in.open(input, std::ios::binary);
+        if (!in) throw UserError(input.string() + ": cannot open the file");
+    }
 
     PrepareDataFolder(env.dataFolder, env.programFolder);
     TAppConfig config(env.dataFolder);
@@ -57,30 +64,69 @@ int RunSimulate(const std::vector<std::string>& argv, CliEnv& env) {
     NoDisplay display;
     TSimulatore2D sim(config, &language, writer, reader, display);
 
-    sim.BackplotStart();
-    std::string line;
-    long long lines = 0;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        sim.BackplotLine(line);
-        ++lines;
+    // The totals over what was simulated: one G-code program, or the
+    // enabled operations of a drawing (or the one --op names).
+    double rapidSeconds = 0, feedSeconds = 0;
+    long long rapidMoves = 0, feedMoves = 0, arcMoves = 0, lines = 0;
+    TSimLimits l{99999, -99999, 99999, -99999, 99999, -99999};
+    auto collect = [&] {
+        rapidSeconds += sim.RapidSeconds();
+        feedSeconds += sim.FeedSeconds();
+        rapidMoves += sim.RapidMoves();
+        feedMoves += sim.FeedMoves();
+        arcMoves += sim.ArcMoves();
+        const TSimLimits& m = sim.Limits();
+        if (m.Empty()) return;
+        l = {std::min(l.XMin, m.XMin), std::max(l.XMax, m.XMax), std::min(l.YMin, m.YMin),
+             std::max(l.YMax, m.YMax), std::min(l.ZMin, m.ZMin), std::max(l.ZMax, m.ZMax)};
+    };
+    if (drawingFile) {
+        RegisterStartupFonts(env.programFolder);
+        TOpManager operations;
+        TPZ_01Cmp2D drawing;
+        drawing.Operations = &operations;
+        LoadDrawingFile(input, drawing);
+        const auto views = ProgramViews(operations);
+        std::optional<long long> only;
+        if (auto v = args.Value("--op")) {
+            only = ParseInteger(*v);
+            if (!only) throw UsageError("option --op: \"" + *v + "\" is not a whole number");
+            if (*only < 1 || *only > static_cast<long long>(views.size()))
+                throw UserError("--op: the drawing has " + std::to_string(views.size()) + " operations");
+        }
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            if (only ? static_cast<long long>(i + 1) != *only : views[i].Disabled) continue;
+            sim.DrawToolpath(views[i]);
+            collect();
+            lines += static_cast<long long>(views[i].Paths.size());
+        }
+    } else {
+        sim.BackplotStart();
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            sim.BackplotLine(line);
+            ++lines;
+        }
+        if (in.bad()) throw UserError(input.string() + ": cannot read the file");
+        sim.BackplotEnd();
+        collect();
     }
-    if (in.bad()) throw UserError(input.string() + ": cannot read the file");
-    sim.BackplotEnd();
+    const long long total = std::llround(rapidSeconds + feedSeconds);
+    const std::string timeText = language.StringText("754") + FormatDuration(total);
 
-    const TSimLimits& l = sim.Limits();
     if (args.Has("--json")) {
         JsonWriter j;
         j.BeginObject();
         j.Key("file").Value(input.string());
         j.Key("post").Value(post);
-        j.Key("lines").Value(lines);
-        j.Key("time_text").Value(sim.TimeText());
-        j.Key("seconds").Value(sim.TotalSeconds());
-        j.Key("rapid_seconds").Value(sim.RapidSeconds());
-        j.Key("feed_seconds").Value(sim.FeedSeconds());
+        j.Key(drawingFile ? "paths" : "lines").Value(lines);
+        j.Key("time_text").Value(timeText);
+        j.Key("seconds").Value(total);
+        j.Key("rapid_seconds").Value(rapidSeconds);
+        j.Key("feed_seconds").Value(feedSeconds);
         j.Key("moves").BeginObject();
-        j.Key("rapid").Value(sim.RapidMoves()).Key("feed").Value(sim.FeedMoves()).Key("arc").Value(sim.ArcMoves());
+        j.Key("rapid").Value(rapidMoves).Key("feed").Value(feedMoves).Key("arc").Value(arcMoves);
         j.EndObject();
         j.Key("limits");
         if (l.Empty()) {
@@ -96,11 +142,10 @@ int RunSimulate(const std::vector<std::string>& argv, CliEnv& env) {
         env.out << j.Text() << "\n";
         return 0;
     }
-    env.out << sim.TimeText() << "\n";
-    env.out << "Seconds: " << sim.TotalSeconds() << " (rapid " << Format3(sim.RapidSeconds()) << ", feed "
-            << Format3(sim.FeedSeconds()) << ")\n";
-    env.out << "Moves: " << sim.RapidMoves() << " rapid, " << sim.FeedMoves() << " feed, " << sim.ArcMoves()
-            << " arc\n";
+    env.out << timeText << "\n";
+    env.out << "Seconds: " << total << " (rapid " << Format3(rapidSeconds) << ", feed " << Format3(feedSeconds)
+            << ")\n";
+    env.out << "Moves: " << rapidMoves << " rapid, " << feedMoves << " feed, " << arcMoves << " arc\n";
     if (!l.Empty())
         env.out << "Limits: X " << config.FormatNumber(l.XMin) << " .. " << config.FormatNumber(l.XMax) << ", Y "
                 << config.FormatNumber(l.YMin) << " .. " << config.FormatNumber(l.YMax) << ", Z "

@@ -10,8 +10,10 @@ const std::vector<Subcommand>& Subcommands() {
          "FILE --port DEV [--baud 115200] [--repeat N]", RunStream},
         {"grbl", "Send commands to a GRBL controller and print its replies (e.g. $$, $#, ?).",
          "--port DEV [--baud 115200] --send TEXT...", RunGrbl},
-        {"simulate", "Estimate the machining time, moves and limits of a G-code program (backplot through a post).",
-         "FILE.nc [--post NAME] [--json]", RunSimulate},
+        {"simulate",
+         "Estimate the machining time, moves and limits of a G-code program (backplot through a post) or of a "
+         "drawing's operations.",
+         "FILE.nc|FILE.tvd [--op N] [--post NAME] [--json]", RunSimulate},
         {"info", "Describe a drawing, DXF or SVG file: layers, objects, extents, blocks, label and operations.",
          "FILE [--json]", RunInfo},
         {"convert", "Import a DXF or SVG file and save it as a drawing file.", "IN.dxf|IN.svg OUT.tvd", RunConvert},

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vornik {
@@ -113,6 +114,10 @@ public:
     // disabled state. Throws ECADFileNotValid ("LoadFromStream: Invalid
     // stream.") on a short or broken stream.
     bool ReadFromStream(TStreamReader& r, std::string_view version, const TStreamContext& ctx);
+
+    // Every scalar field (those of the transform too) by its name, in
+    // declaration order, for reports.
+    std::vector<std::pair<const char*, double>> ScalarFields() const;
 
     // Depth passes for the milling sheets: top and bottom of the cut and the
     // step. With `noDepthPasses` (a post without Z) one pass.
