@@ -59,6 +59,11 @@ LoadedDrawing LoadDrawingFile(const std::filesystem::path& file, TPZ_01Cmp2D& dr
             result.version = drawing.FileVersion;
         } else if (result.kind == "dxf") {
             TDXF2DImport import(file, &sink);
+            // Texts take the program's stroke font 0, when one is registered.
+            try {
+                import.VectorFont = KernixFindFontByIndex(0);
+            } catch (const EKernixException&) {
+            }
             if (import.Failed()) throw UserError(file.string() + ": " + OneLine(import.ErrorText()));
             TDrawingDXFImport target(drawing);
             import.ImportDrawing(target);

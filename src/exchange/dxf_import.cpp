@@ -1,4 +1,7 @@
 #include "exchange/dxf_import.h"
+#include "config/text_encoding.h"
+#include "model/vector_text.h"
+#include "model/splines.h"
 
 #include <cmath>
 #include <functional>
@@ -457,8 +460,28 @@ std::unique_ptr<TObject2D> TDXF2DImport::MakeInsert(bool blockMode) {
 }
 
 std::unique_ptr<TObject2D> TDXF2DImport::MakeText() {
-    // Vector text needs the stroke fonts of the model, which are not here yet.
-    return nullptr;
+    if (!VectorFont) return nullptr;  // without a font a text cannot be drawn: skipped
+    const TDXFGroupTable& t = table_;
+    ++Counters.Texts;
+    const double h = t.Real(40);
+    const TPoint2D p1 = Pt(t, 10);
+    auto text = std::make_unique<TJustifiedVectText2D>(0, p1, TPoint2D(p1.X, p1.Y + h), h,
+                                                       Utf8ToCp1252(DXFTextToUtf8(t.String(1), Version)),
+                                                       VectorFont);
+    const int hj = t.Integer(72);
+    text->HJustification = hj == 1 ? kJustifyCentre : hj == 2 ? kJustifyRight : kJustifyLeft;
+    if (t.Has(73)) {
+        const int vj = t.Integer(73);
+        if (vj == 1) text->VJustification = kJustifyBottom;
+        else if (vj == 2) text->VJustification = kJustifyMiddle;
+        text->ControlPoints.Put(1, Pt(t, 11));
+    }
+    if (t.Has(50) && t.Real(50) != 0) {
+        TMatrix4 m;
+        m.Translation(-p1.X, -p1.Y, 0).Rotate(t.Real(50), true).Translate(p1.X, p1.Y, 0);
+        text->SetModelTransform(m);
+    }
+    return text;
 }
 
 std::unique_ptr<TObject2D> TDXF2DImport::ReadPolyline() {
@@ -586,13 +609,52 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadLwPolyline() {
 }
 
 std::unique_ptr<TObject2D> TDXF2DImport::ReadSpline() {
-    // Splines become primitives once the model has them; until then the
-    // groups are only passed over.
+    std::vector<TPoint2D> points;
+    std::vector<double> knots, weights;
+    int flags = 0, degree = 3;
+    // Group by group: every 10 starts a control point, 20 gives its Y.
     while (reader_.NextGroup() && reader_.CurrentCode != 0) {
-        if (reader_.CurrentCode == 8) SetLayer(reader_.CurrentValue.Text);
+        const TDXFValue& v = reader_.CurrentValue;
+        switch (reader_.CurrentCode) {
+            case 8:
+                SetLayer(v.Text);
+                break;
+            case 10:
+                points.emplace_back(v.AsReal(), 0.0);
+                break;
+            case 20:
+                if (!points.empty()) points.back().Y = v.AsReal();
+                break;
+            case 40:
+                knots.push_back(v.AsReal());
+                break;
+            case 41:
+                weights.push_back(v.AsReal());
+                break;
+            case 70:
+                flags = v.AsInteger();
+                break;
+            case 71:
+                degree = v.AsInteger();
+                break;
+            default:
+                break;
+        }
     }
     ++Counters.Splines;
-    return nullptr;
+    // A spline needs control points, and a points set holds at most 65535.
+    if (points.empty() || points.size() > 65535) return nullptr;
+    if (weights.size() != points.size()) weights.resize(points.size(), 1.0);
+    auto spline = std::make_unique<TPZBSpline2D>(0, points);
+    spline->Closed = flags & 1;
+    spline->Periodic = flags & 2;
+    spline->Rational = flags & 4;
+    spline->Planar = flags & 8;
+    spline->Linear = flags & 16;
+    spline->Degree = std::clamp(degree, 1, 25);
+    spline->Knots = std::move(knots);
+    spline->Weights = std::move(weights);
+    return spline;
 }
 
 }  // namespace vornik

@@ -16,6 +16,7 @@
 namespace vornik {
 
 class IMessageSink;
+class TVectFont;
 
 // What the importer needs of a drawing; the drawing component implements it.
 class IDXFImportDrawing {
@@ -61,6 +62,7 @@ public:
     float OffsetX = 0, OffsetY = 0;  // added to every imported entity
     float ScaleX = 1, ScaleY = 1;    // applied before the offset
     bool ShowWarnings = false;       // warnings also go to the sink
+    const TVectFont* VectorFont = nullptr;  // the stroke font of TEXT; none skips TEXT
     bool ApplyLayerColours = true;   // the LAYER table names and colours the drawing's layers
     bool PolyInLA = false;           // "DxfPolyInLA": LWPOLYLINE as lines and arcs
 

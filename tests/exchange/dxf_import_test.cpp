@@ -7,6 +7,8 @@
 #include "fake_drawing.h"
 #include "geometry_asserts.h"
 #include "model/primitives.h"
+#include "model/splines.h"
+#include "model/vector_text.h"
 
 namespace vornik {
 namespace {
@@ -471,6 +473,64 @@ TEST(DxfImportTest, ContainerNumbersObjectsAndDropsInserts) {
     c->Objects.ForEach([&](TGraphicObject& o) { ids.push_back(o.ID); });
     EXPECT_EQ(ids, (std::vector<std::int32_t>{0, 1}));
     EXPECT_PT_NEAR(c->Box.SecondEdge, Point2D(8, 8), kTol);
+}
+
+}  // namespace
+}  // namespace vornik
+
+namespace vornik {
+namespace {
+
+TEST(DxfImportTest, SplinesAndTexts) {
+    const std::string file = test::DxfFile({test::Section("ENTITIES", {{0, "SPLINE"},
+                                                                       {8, "0"},
+                                                                       {70, "8"},
+                                                                       {71, "3"},
+                                                                       {40, "0"},
+                                                                       {40, "0"},
+                                                                       {40, "0"},
+                                                                       {40, "0"},
+                                                                       {40, "1"},
+                                                                       {40, "1"},
+                                                                       {40, "1"},
+                                                                       {40, "1"},
+                                                                       {10, "0"},
+                                                                       {20, "0"},
+                                                                       {10, "1"},
+                                                                       {20, "2"},
+                                                                       {10, "3"},
+                                                                       {20, "2"},
+                                                                       {10, "4"},
+                                                                       {20, "0"},
+                                                                       {0, "TEXT"},
+                                                                       {8, "0"},
+                                                                       {10, "5"},
+                                                                       {20, "6"},
+                                                                       {40, "2.5"},
+                                                                       {1, "Hi"},
+                                                                       {72, "1"},
+                                                                       {50, "90"}})});
+    TVectFont font;
+    test::FakeImportDrawing withFont;
+    TDXF2DImport importer(file, "t.dxf");
+    importer.VectorFont = &font;
+    importer.ImportDrawing(withFont);
+    ASSERT_EQ(withFont.objects.size(), 2u);
+    auto* spline = dynamic_cast<TPZBSpline2D*>(withFont.objects[0].get());
+    ASSERT_NE(spline, nullptr);
+    EXPECT_EQ(spline->ControlPoints.Count(), 4);
+    EXPECT_EQ(spline->Knots.size(), 8u);
+    EXPECT_EQ(spline->Weights.size(), 4u);  // missing weights are 1
+    EXPECT_TRUE(spline->Planar);
+    auto* text = dynamic_cast<TJustifiedVectText2D*>(withFont.objects[1].get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text, "Hi");
+    EXPECT_EQ(text->HJustification, kJustifyCentre);
+    EXPECT_NE(text->ModelTransform(), nullptr);
+    // Without a font the text is skipped and marked as a problem.
+    auto r = Import(file);
+    EXPECT_EQ(r->drawing.objects.size(), 1u);
+    EXPECT_TRUE(r->importer->Problems);
 }
 
 }  // namespace
