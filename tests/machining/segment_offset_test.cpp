@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "machining/area.h"
 #include "machining_fixtures.h"
 
 namespace vornik {
@@ -163,6 +164,89 @@ TEST(SegmentOffset, RegionOffsetReplacesEveryCurve) {
     ASSERT_EQ(region.size(), 1u);  // the small square is swallowed
     EXPECT_NEAR(std::fabs(region.front().SignedArea()), 49, 1e-9);
 }
+
+}  // namespace
+}  // namespace vornik
+
+namespace vornik {
+namespace {
+
+TACurva Star(int points, double outer, double inner) {
+    TACurva c;
+    for (int i = 0; i <= 2 * points; ++i) {
+        const double a = kPi * (i % (2 * points)) / points, r = i % 2 ? inner : outer;
+        c.AddVertex(TAVertice({r * std::cos(a), r * std::sin(a)}, 0));
+    }
+    c.Closed = true;
+    return c;
+}
+
+// A 20 x 10 plate with a half-round notch of radius 3 cut into its top side
+// and rounded right end: concave and convex arcs next to straight sides.
+TACurva NotchedPlate() {
+    TACurva c;
+    c.AddVertex(TAVertice({0, 0}, 0));
+    c.AddVertex(TAVertice({20, 0}, 0));
+    c.AddVertex(TAVertice(kArcCCW, {20, 10}, {20, 5}, 0));
+    c.AddVertex(TAVertice({13, 10}, 0));
+    c.AddVertex(TAVertice(kArcCW, {7, 10}, {10, 10}, 0));
+    c.AddVertex(TAVertice({0, 10}, 0));
+    c.AddVertex(TAVertice({0, 0}, 0));
+    c.Closed = true;
+    return c;
+}
+
+struct PolygonCase {
+    const char* Name;
+    TACurva Curve;
+    double D;
+};
+
+class SegmentOffsetAgreesWithPolygons : public ::testing::TestWithParam<PolygonCase> {};
+
+// The polygon library's offset (chords of ChainTol) is the reference: the
+// same loops with the same areas, to within what the chords lose.
+TEST_P(SegmentOffsetAgreesWithPolygons, SameLoopsAndAreas) {
+    const PolygonCase& c = GetParam();
+    TArea reference(kChainTol);
+    reference.AddCurve(c.Curve);
+    reference.OffsetClosed(
+        -c.D);  // grows for a positive argument; -d moves left of a counter-clockwise curve
+    TListaDiCurve result = TSegmentOffset(kSystemTol, kChainTol).OffsetCurve(c.Curve, true, c.D);
+    ASSERT_EQ(result.size(), reference.Curves.size());
+    double a = 0, b = 0;
+    for (const auto& r : result) {
+        EXPECT_TRUE(r.Closed);
+        a += std::fabs(r.SignedArea());
+    }
+    for (const auto& r : reference.Curves) b += std::fabs(r.SignedArea());
+    EXPECT_NEAR(a, b, 0.002 * b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SegmentOffsetAgreesWithPolygons,
+                         ::testing::Values(PolygonCase{"StarOut", Star(12, 10, 6), -0.8},
+                                           PolygonCase{"StarIn", Star(12, 10, 6), 0.8},
+                                           PolygonCase{"StarInDeep", Star(12, 10, 6), 4},
+                                           PolygonCase{"NotchedPlateOut", NotchedPlate(), -1},
+                                           PolygonCase{"NeckVanishesIntoTwoLoops",
+                                                       test::Polygon({{30, 0},
+                                                                      {30, 10},
+                                                                      {20, 10},
+                                                                      {20, 5.5},
+                                                                      {10, 5.5},
+                                                                      {10, 10},
+                                                                      {0, 10},
+                                                                      {0, 0},
+                                                                      {10, 0},
+                                                                      {10, 4.5},
+                                                                      {20, 4.5},
+                                                                      {20, 0}}),
+                                                       1},
+                                           PolygonCase{"NotchedPlateIn", NotchedPlate(), 1},
+                                           PolygonCase{"NotchedPlateInPastTheNotch", NotchedPlate(), 3.5}),
+                         [](const ::testing::TestParamInfo<PolygonCase>& p) {
+                             return std::string(p.param.Name);
+                         });
 
 }  // namespace
 }  // namespace vornik
