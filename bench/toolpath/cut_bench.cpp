@@ -41,6 +41,8 @@ const std::vector<TCatena>& Sheet() {
 void Cut(benchmark::State& state, int method) {
     std::size_t vertices = 0;
     for (auto _ : state) {
+        // Setting the operation up is not part of the cut.
+        state.PauseTiming();
         TOpManagerField op(kOpLaserCut);
         op.Chains.Chains = Sheet();
         auto& p = *op.Params;
@@ -49,6 +51,7 @@ void Cut(benchmark::State& state, int method) {
         p.Method = static_cast<std::uint8_t>(method);
         p.FinishCount = 1;
         NullProgress progress;
+        state.ResumeTiming();
         TLaserCut(op, progress, kSystemTol, kChainTol).Run();
         vertices = TotalNcVertices(op.Toolpath);
         benchmark::DoNotOptimize(op.Toolpath.data());
