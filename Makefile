@@ -5,6 +5,11 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
+# Identical compilations in the test and core-only builds (and in another
+# checkout of the project) share the compiler cache.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 CORE_DIR := build/core
