@@ -138,7 +138,7 @@ std::vector<double> TLaserCut::PassOffsets() const {
 
 TLaserCutReport TLaserCut::Run() {
     TLaserCutReport report;
-    if (op_.Chains.Chains.empty()) return {false, "450", "459", {}};
+    if (op_.Chains.Chains.empty()) return {false, "450", "459", {}, {}, {}};
     op_.Toolpath.clear();
     paths3D_.clear();
     offset_ = p_.CompSide != 0 ? p_.CompOffset + p_.StockXY : 0;
@@ -149,7 +149,7 @@ TLaserCutReport TLaserCut::Run() {
         Nested(report);
     else
         PerChain(p_.Method == 2);
-    StepAndRepeat();
+    StepAndRepeat(p_, systemTol_, op_.Toolpath);
     progress_.Finish();
     return report;
 }
@@ -434,26 +434,7 @@ void TLaserCut::Nested(TLaserCutReport& report) {
 }
 
 void TLaserCut::DepthPasses(const std::vector<TCurvaNci3d>& curves) {
-    const int passes = std::max(1, p_.PassCount) + (p_.HasLastPass ? 1 : 0);
-    double depth = 0;
-    for (int a = 1; a <= passes; ++a) {
-        depth += (p_.HasLastPass && a > p_.PassCount) ? p_.LastPassDepth : p_.PassDepth;
-        const double z = p_.ZTop - depth;
-        for (const auto& c : curves) {
-            TCurvaNci3d copy;
-            copy.CopyShifted(c, z);
-            copy.KindCode = kNcCutPath;
-            op_.Toolpath.push_back(std::move(copy));
-        }
-    }
-}
-
-void TLaserCut::StepAndRepeat() {
-    if (!p_.XformOn || op_.Toolpath.empty()) return;
-    const std::size_t original = op_.Toolpath.size();
-    for (const auto& offset : p_.CopyOffsets(systemTol_))
-        for (std::size_t i = 0; i < original; ++i)
-            op_.Toolpath.push_back(op_.Toolpath[i].Translated(offset.X, offset.Y));
+    AppendDepthPasses(p_, curves, op_.Toolpath);
 }
 
 }  // namespace vornik

@@ -4,6 +4,7 @@
 // repeated passes and step-and-repeat. Three methods: per chain through the
 // polygon library (0), nested regions (1) and segment-wise offset (2).
 #include "config/reporting.h"
+#include "toolpath/generator.h"
 #include "toolpath/operations.h"
 
 #include <string>
@@ -11,14 +12,7 @@
 
 namespace vornik {
 
-struct TLaserCutReport {
-    // False when nothing could be calculated; the caption and text keys say why.
-    bool Ok = true;
-    std::string CaptionKey, TextKey;
-    // Keys of messages about parts that were left out (an open chain in a
-    // nested group: "467").
-    std::vector<std::string> Warnings;
-};
+using TLaserCutReport = TToolpathReport;
 
 class TLaserCut {
 public:
@@ -39,7 +33,6 @@ private:
     void ChooseStart(const TCatena& chain, TListaDiCurve& result, int passes, std::vector<TCurvaNci3d>& out);
     void Finish(TACurva& curve, bool withLeads);
     void DepthPasses(const std::vector<TCurvaNci3d>& curves);
-    void StepAndRepeat();
 
     TOpManagerField& op_;
     const TParametriOperazione& p_;

@@ -1,0 +1,34 @@
+#include "toolpath/generator.h"
+
+#include <algorithm>
+
+namespace vornik {
+
+void AppendDepthPasses(const TParametriOperazione& p, std::span<const TCurvaNci3d> curves, TNcList& toolpath,
+                       std::int32_t kindCode) {
+    const int passes = std::max(1, p.PassCount) + (p.HasLastPass ? 1 : 0);
+    toolpath.reserve(toolpath.size() + curves.size() * static_cast<std::size_t>(passes));
+    double depth = 0;
+    for (int a = 1; a <= passes; ++a) {
+        depth += (p.HasLastPass && a > p.PassCount) ? p.LastPassDepth : p.PassDepth;
+        const double z = p.ZTop - depth;
+        for (const auto& c : curves) {
+            TCurvaNci3d copy;
+            copy.CopyShifted(c, z);
+            copy.KindCode = kindCode;
+            toolpath.push_back(std::move(copy));
+        }
+    }
+}
+
+void StepAndRepeat(const TParametriOperazione& p, double systemTol, TNcList& toolpath) {
+    if (!p.XformOn || toolpath.empty()) return;
+    const std::size_t original = toolpath.size();
+    const auto offsets = p.CopyOffsets(systemTol);
+    toolpath.reserve(original * (offsets.size() + 1));
+    for (const auto& offset : offsets)
+        for (std::size_t i = 0; i < original; ++i)
+            toolpath.push_back(toolpath[i].Translated(offset.X, offset.Y));
+}
+
+}  // namespace vornik
