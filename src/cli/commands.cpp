@@ -25,6 +25,14 @@ const std::vector<Subcommand>& Subcommands() {
          RunCut},
         {"tp2geo", "Turn the toolpath of one operation into lines and arcs of the drawing, or a DXF file.",
          "IN.tvd --op N (--dxf OUT.dxf | -o OUT.tvd)", RunTp2Geo},
+        {"engrave", "Place an image as a bitmap, add a raster laser engraving of it, calculate it and save the drawing.",
+         "IMAGE -o OUT.tvd [--width W | --dpi N] [--grey] [--dots] [--vertical] [--one-way] [--laser-lib FILE] "
+         "[--laser N|NAME]",
+         RunEngrave},
+        {"pocket", "Chain a drawing, DXF or SVG file, add a laser pocket operation, calculate it and save the drawing.",
+         "IN -o OUT.tvd --type rings|hatch [--step-over PCT] [--angle DEG] [--spiral] [--keep-down] "
+         "[--finish N,STEP] [--stock D] [--laser-lib FILE] [--laser N|NAME]",
+         RunPocket},
         {"posts", "List the post-processors of the data folder; * marks the current one.", "[--json]", RunPosts},
         {"post", "Write the G-code program of a drawing's operations (all enabled ones, or one) through a post.",
          "IN.tvd -o OUT.nc [--post NAME|FILE.pst] [--op N]", RunPost},

@@ -15,6 +15,8 @@ int RunPosts(const std::vector<std::string>& args, CliEnv& env);
 int RunPost(const std::vector<std::string>& args, CliEnv& env);
 int RunCut(const std::vector<std::string>& args, CliEnv& env);
 int RunTp2Geo(const std::vector<std::string>& args, CliEnv& env);
+int RunEngrave(const std::vector<std::string>& args, CliEnv& env);
+int RunPocket(const std::vector<std::string>& args, CliEnv& env);
 
 
 }  // namespace vornik::cli

@@ -1,0 +1,101 @@
+#include "cli/commands.h"
+#include "cli/drawing_input.h"
+#include "cli/laser_options.h"
+#include "config/app_config.h"
+#include "config/number_format.h"
+#include "config/paths.h"
+#include "model/bitmap_object.h"
+#include "toolpath/laser_engrave.h"
+
+namespace vornik::cli {
+
+namespace {
+
+std::string Shown(double v) {
+    return TrimZeros(FormatFixed(v, 4));
+}
+
+}  // namespace
+
+int RunEngrave(const std::vector<std::string>& argv, CliEnv& env) {
+    Args args(argv, {"--grey", "--dots", "--vertical", "--one-way"},
+              {"-o", "--width", "--dpi", "--laser-lib", "--laser"});
+    args.ExpectPositional(1, 1);
+    const auto output = args.Value("-o");
+    if (!output) throw UsageError("missing -o OUT.tvd");
+    if (DrawingKind(*output) != "drawing") throw UsageError(*output + ": engrave writes .tvd drawing files");
+    const auto width = args.Number("--width");
+    const auto dpi = args.Number("--dpi");
+    if (width && dpi) throw UsageError("give --width or --dpi, not both");
+    if (width && !(*width > 0)) throw UsageError("option --width: the width must be more than 0");
+    if (dpi && !(*dpi > 0)) throw UsageError("option --dpi: the resolution must be more than 0");
+    const std::filesystem::path input = args.Positional()[0];
+
+    PrepareDataFolder(env.dataFolder, env.programFolder);
+    TAppConfig config(env.dataFolder);
+    config.Load();
+    auto laser = ChooseLaser(args, config);
+
+    TRaster32 image;
+    try {
+        image = LoadImageFile(input);
+    } catch (const EImageNotValid& e) {
+        throw UserError(e.what());
+    }
+    // The image's size in drawing units: the given width, or its pixels
+    // at the given or the file's own resolution.
+    const double perInch = config.Unit ? 25.4 : 1;
+    double w = 0, h = 0;
+    if (width) {
+        w = *width;
+        h = *width * image.Height / image.Width;
+    } else if (dpi) {
+        w = image.Width / *dpi * perInch;
+        h = image.Height / *dpi * perInch;
+    } else {
+        if (!(image.XDpm > 0) || !(image.YDpm > 0))
+            throw UserError(input.string() + ": the file does not give its resolution; use --width or --dpi");
+        w = image.Width / image.XDpm * 1000 / 25.4 * perInch;
+        h = image.Height / image.YDpm * 1000 / 25.4 * perInch;
+    }
+
+    TOpManager operations;
+    TPZ_01Cmp2D drawing;
+    drawing.Operations = &operations;
+    auto* bitmap =
+        drawing.AddObject(-1, std::make_unique<TBitmap2D>(-1, image, TPoint2D(0, 0), TPoint2D(w, h)));
+
+    auto op = std::make_unique<TOpManagerField>(kOpLaserEngrave);
+    TParametriOperazione& p = *op->Params;
+    p.LayerPriority = args.Has("--grey");
+    p.KeepDown = args.Has("--dots");
+    p.DepthOrder = args.Has("--vertical");
+    p.SpiralOrZigZag = args.Has("--one-way");
+    p.RoughStep = 0.3;  // the sheet's defaults of the unused spacing edits
+    p.StepOver = 0.3;
+    p.ToolData = std::move(laser);
+
+    NullProgress progress;
+    TLaserEng engrave(*op, *bitmap, progress, config.SystemTol);
+    const TToolpathReport report = engrave.Run();
+    if (!report.Ok)
+        throw UserError(
+            input.string() + ": " +
+            (report.Notice.empty() ? std::string("the engraving cannot be calculated") : report.Notice));
+    const std::size_t curves = op->Toolpath.size(), vertices = TotalNcVertices(op->Toolpath);
+    const std::int32_t kind = engrave.KindCode();
+    op->Computed = 1;
+    operations.Add(std::move(op));
+    try {
+        drawing.SaveToFile(*output);
+    } catch (const std::exception& e) {
+        throw UserError(*output + ": " + e.what());
+    }
+    env.out << "Laser engrave: " << image.Width << " x " << image.Height << " pixels over " << Shown(w)
+            << " x " << Shown(h) << ", pitch " << Shown(engrave.PitchX) << " x " << Shown(engrave.PitchY)
+            << "; " << curves << " curves of kind " << kind << ", " << vertices << " vertices; saved "
+            << *output << "\n";
+    return 0;
+}
+
+}  // namespace vornik::cli
