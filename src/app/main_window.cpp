@@ -21,6 +21,7 @@
 #include <span>
 
 #include "app/apply_language.h"
+#include "app/cad_commands.h"
 #include "app/command_panel/command_panel.h"
 #include "app/drawing_import.h"
 #include "app/geo_tree.h"
@@ -152,6 +153,7 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
         if (auto* l = findChild<QLabel*>("lblCoordinate"))
             l->setText(Q(config_.FormatX(w.X) + "  " + config_.FormatY(w.Y)));
     };
+    cad_ = new TCadCommands(*this, *scene_, *drawing_, *undo_, language_, config_);
     RestoreWindowPosition();
     BuildMenus();
     ConnectCommands();

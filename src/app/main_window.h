@@ -34,6 +34,7 @@ class TScriveGCode;
 class TLeggeGCode;
 class TContainer2D;
 class TfrmToolWin;
+class TCadCommands;
 struct TRaster32;
 
 // The kind of the file opened last.
@@ -66,6 +67,8 @@ public:
     TLeggeGCode& Reader() { return *reader_; }
     TUserBreak_ProgBar& Progress() { return *progress_; }
     TfrmToolWin& ToolWin() { return *toolWin_; }
+    // The CAD program and the drawing commands.
+    TCadCommands& Cad() { return *cad_; }
     IDialogs& Dialogs() { return *dialogs_; }
     TRecentFiles& RecentFiles() { return recent_; }
     const QString& CurrentFileName() const { return fileName_; }
@@ -141,6 +144,7 @@ private:
     std::unique_ptr<TUserBreak_ProgBar> progress_;
     std::unique_ptr<TRaster32> keptImage_;
     TfrmToolWin* toolWin_ = nullptr;
+    TCadCommands* cad_ = nullptr;  // a child of the window
 
     TRecentFiles recent_;
     QString fileName_;

@@ -35,6 +35,7 @@ void TPZ_00State::ResumeState(TCADStateClass, TPZ_00CADPrgParam*) {}
 
 void TPZ_00State::SetDescription(const std::string& text) {
     description_ = text;
+    Owner.Description = text;
     if (Owner.OnDescriptionChanged) Owner.OnDescriptionChanged(Owner);
 }
 

@@ -192,6 +192,8 @@ public:
     bool RefreshAfterOperation = true;
     bool IgnoreEvents = false;  // re-entrancy guard: events are dropped while set
     std::uint16_t HeldKey = 0;
+    // The prompt set last by a state (also while that state is being built).
+    std::string Description;
 
     TCADStateClass DefaultState() const;
     TPZ_00State* CurrentState() const { return currentState_.get(); }
