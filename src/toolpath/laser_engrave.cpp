@@ -1,11 +1,30 @@
 #include "toolpath/laser_engrave.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace vornik {
 
 namespace {
+
+// Asks the kernel to back a large, not yet touched buffer with huge pages:
+// the vertices of a large grey image are over a gigabyte, and faulting them
+// in page by page costs more than the scan itself. Only a hint; failures
+// are ignored.
+void AdviseHugePages([[maybe_unused]] const void* data, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t kHuge = 2u << 20;
+    if (bytes < 2 * kHuge) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
 
 // Counts the vertices of every curve the scan makes, so the storing scan
 // can give each curve exactly its room: the toolpath of a large grey image
@@ -29,6 +48,7 @@ public:
     TStoreSink(TNcList& toolpath, const std::vector<std::size_t>& counts, std::int32_t kind)
         : toolpath_(toolpath), counts_(counts), kind_(kind) {
         toolpath_.reserve(counts.size());
+        AdviseHugePages(toolpath_.data(), toolpath_.capacity() * sizeof(TCurvaNci3d));
         Start();
     }
     void Vertex(double x, double y, std::int32_t tag) {
@@ -45,7 +65,10 @@ private:
     void Start() {
         curve_ = TCurvaNci3d();
         curve_.KindCode = kind_;
-        if (next_ < counts_.size()) curve_.Vertices.reserve(counts_[next_]);
+        if (next_ < counts_.size()) {
+            curve_.Vertices.reserve(counts_[next_]);
+            AdviseHugePages(curve_.Vertices.data(), curve_.Vertices.capacity() * sizeof(TAVertice3d));
+        }
     }
     TNcList& toolpath_;
     const std::vector<std::size_t>& counts_;
