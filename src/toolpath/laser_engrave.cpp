@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #ifdef __linux__
@@ -182,16 +183,22 @@ TToolpathReport TLaserEng::Run() {
     if (!SetupGrid()) return {false, "450", "465", {}, "The image is smaller than the laser spot", "450"};
     progress_.Begin();
     const double lines = p_.DepthOrder ? image_.Width : image_.Height;
-    TCountSink counter;
-    bool done = Scan(counter, 2 * lines, 0);
-    if (done) {
-        TStoreSink store(op_.Toolpath, counter.Counts, KindCode());
-        done = Scan(store, 2 * lines, lines);
+    bool done = false;
+    try {
+        TCountSink counter;
+        done = Scan(counter, 2 * lines, 0);
+        if (done) {
+            TStoreSink store(op_.Toolpath, counter.Counts, KindCode());
+            done = Scan(store, 2 * lines, lines);
+        }
+        if (done) StepAndRepeat(p_, systemTol_, op_.Toolpath);
+    } catch (const std::exception&) {
+        done = false;  // out of memory for the toolpath, most likely
     }
-    if (done) StepAndRepeat(p_, systemTol_, op_.Toolpath);
     progress_.Finish();
     if (!done) {
         op_.Toolpath.clear();
+        op_.Toolpath.shrink_to_fit();
         return {false, "450", "465", {}, {}, {}};
     }
     return {};

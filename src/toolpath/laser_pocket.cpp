@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <numbers>
 
 #include "machining/leads.h"
@@ -64,34 +65,47 @@ TToolpathReport TLaserPocket::Run() {
     if (op_.Chains.Chains.empty()) return {false, "450", "459", {}, {}, {}};
     op_.Toolpath.clear();
     if (!(Step() > 0)) return {false, "450", "465", {}, {}, {}};
+    progress_.Begin();
+    bool done = false;
+    try {
+        done = FillGroups(report);
+        if (done) StepAndRepeat(p_, systemTol_, op_.Toolpath);
+    } catch (const std::exception&) {
+        done = false;
+    }
+    progress_.Finish();
+    if (!done) {
+        op_.Toolpath.clear();
+        return {false, "450", "465", report.Warnings, {}, {}};
+    }
+    return report;
+}
+
+bool TLaserPocket::FillGroups(TToolpathReport& report) {
     const auto& chains = op_.Chains.Chains;
     std::vector<const TACurva*> ptrs;
     for (const auto& c : chains) ptrs.push_back(&c);
     const auto groups = AnalyseNesting(ptrs, chainTol_);
     groupCount_ = static_cast<double>(groups.size());
-    progress_.Begin();
-    bool cancelled = false;
-    for (std::size_t g = 0; g < groups.size() && !cancelled; ++g) {
+    for (std::size_t g = 0; g < groups.size(); ++g) {
         groupIndex_ = static_cast<double>(g);
         std::vector<int> open;
         TNcArea region(chainTol_);
         for (auto& c : OrientNestGroup(ptrs, groups[g], &open)) region.AddCurve(c);
         if (!region.IsEmpty()) {
             TListaDiCurve paths;
-            cancelled = p_.PocketType == 1 ? !Rings(region, paths) : !Hatch(region, paths);
-            if (!cancelled) {
-                Finishing(region, paths);
-                std::vector<TCurvaNci3d> made;
-                made.reserve(paths.size());
-                for (auto& path : paths) {
-                    path.Id = chains[static_cast<std::size_t>(groups[g].front().CurveIndex)].Id;
-                    TCurvaNci3d nc;
-                    nc.FromPlanar(path, 0);
-                    nc.KindCode = kNcCutPath;
-                    made.push_back(std::move(nc));
-                }
-                AppendDepthPasses(p_, made, op_.Toolpath);
+            if (!(p_.PocketType == 1 ? Rings(region, paths) : Hatch(region, paths))) return false;
+            Finishing(region, paths);
+            std::vector<TCurvaNci3d> made;
+            made.reserve(paths.size());
+            for (auto& path : paths) {
+                path.Id = chains[static_cast<std::size_t>(groups[g].front().CurveIndex)].Id;
+                TCurvaNci3d nc;
+                nc.FromPlanar(path, 0);
+                nc.KindCode = kNcCutPath;
+                made.push_back(std::move(nc));
             }
+            AppendDepthPasses(p_, made, op_.Toolpath);
         }
         // An open chain is reported and dropped; the groups after it are not filled.
         if (!open.empty()) {
@@ -99,13 +113,7 @@ TToolpathReport TLaserPocket::Run() {
             break;
         }
     }
-    if (!cancelled) StepAndRepeat(p_, systemTol_, op_.Toolpath);
-    progress_.Finish();
-    if (cancelled) {
-        op_.Toolpath.clear();
-        return {false, "450", "465", report.Warnings, {}, {}};
-    }
-    return report;
+    return true;
 }
 
 bool TLaserPocket::Rings(const TNcArea& region, TListaDiCurve& paths) {

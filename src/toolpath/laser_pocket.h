@@ -20,8 +20,8 @@ public:
     TLaserPocket(TOpManagerField& op, IProgress& progress, double systemTol, double chainTol);
 
     // Replaces the operation's toolpath. No chains: "450" / "459". A step of
-    // 0 or less, or a run cancelled through the progress object: "450" /
-    // "465" with an empty toolpath. An open chain in a nesting group is
+    // 0 or less, a run cancelled through the progress object, or a failure
+    // of the polygon library: "450" / "465" with an empty toolpath. An open chain in a nesting group is
     // dropped with warning "464" and no later group is filled.
     TToolpathReport Run();
 
@@ -32,6 +32,7 @@ public:
     double FirstDistance() const;
 
 private:
+    bool FillGroups(TToolpathReport& report);
     // Each returns false when the run was cancelled; `paths` receives the
     // group's paths in cutting order.
     bool Rings(const TNcArea& region, TListaDiCurve& paths);
