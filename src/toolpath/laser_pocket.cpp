@@ -14,6 +14,8 @@ namespace {
 
 // Hatch pieces meet the strip lines, and each other, within this distance.
 constexpr double kStripTol = 0.002;
+// The most rings or hatch lines across a pocket.
+constexpr double kMaxLines = 1e6;
 
 double Dist(const TPlanePoint& a, const TPlanePoint& b) {
     return std::hypot(a.X - b.X, a.Y - b.Y);
@@ -65,6 +67,12 @@ TToolpathReport TLaserPocket::Run() {
     if (op_.Chains.Chains.empty()) return {false, "450", "459", {}, {}, {}};
     op_.Toolpath.clear();
     if (!(Step() > 0)) return {false, "450", "465", {}, {}, {}};
+    // A step so small that the pocket would take millions of rings or lines
+    // is a mistyped value, not a job.
+    TABox box;
+    for (const auto& c : op_.Chains.Chains) box.AddBox(c.BoundingBox());
+    if (box.Valid && std::max(box.MaxX - box.MinX, box.MaxY - box.MinY) / Step() > kMaxLines)
+        return {false, "450", "465", {}, {}, {}};
     progress_.Begin();
     bool done = false;
     try {

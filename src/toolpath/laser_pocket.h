@@ -20,9 +20,9 @@ public:
     TLaserPocket(TOpManagerField& op, IProgress& progress, double systemTol, double chainTol);
 
     // Replaces the operation's toolpath. No chains: "450" / "459". A step of
-    // 0 or less, a run cancelled through the progress object, or a failure
-    // of the polygon library: "450" / "465" with an empty toolpath. An open chain in a nesting group is
-    // dropped with warning "464" and no later group is filled.
+    // 0 or less (or one that would need over a million lines), a run cancelled through the progress object,
+    // or a failure of the polygon library: "450" / "465" with an empty toolpath. An open chain in a nesting
+    // group is dropped with warning "464" and no later group is filled.
     TToolpathReport Run();
 
     // 2 x CompOffset x StepOver / 100: the distance between rings or lines.

@@ -238,6 +238,8 @@ TEST(LaserPocket, NoStepOrNoChainsIsRefused) {
     op->Params->StepOver = 0;
     NullProgress progress;
     EXPECT_EQ(TLaserPocket(*op, progress, kSystemTol, kChainTol).Run().TextKey, "465");
+    op->Params->StepOver = 1e-6;  // millions of lines
+    EXPECT_EQ(TLaserPocket(*op, progress, kSystemTol, kChainTol).Run().TextKey, "465");
     auto none = PocketOp({}, 1);
     EXPECT_EQ(TLaserPocket(*none, progress, kSystemTol, kChainTol).Run().TextKey, "459");
 }
