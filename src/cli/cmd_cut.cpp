@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/chain_drawing.h"
 #include "cli/drawing_input.h"
 #include "cli/laser_options.h"
 
@@ -112,16 +113,7 @@ int RunCut(const std::vector<std::string>& argv, CliEnv& env) {
     drawing.Operations = &operations;
     LoadDrawingFile(input, drawing);
 
-    // Every visible chainable object, in drawing order.
-    std::vector<const TObject2D*> objects;
-    drawing.Objects.ForEach([&](const TGraphicObject& o) {
-        if (auto* o2 = dynamic_cast<const TObject2D*>(&o)) objects.push_back(o2);
-    });
-    TChainSource source;
-    source.Objects = objects;
-    for (int l = 0; l < 256; ++l) source.VisibleLayers[static_cast<std::size_t>(l)] = drawing.Layers[l].Visible;
-    TGestioneID ids;
-    ChainAll(source, p.LayerPriority != 0, op->Chains, ids);
+    ChainDrawing(drawing, p.LayerPriority != 0, op->Chains);
     if (op->Chains.Chains.empty()) throw UserError(input.string() + ": there is nothing to cut (no chainable objects)");
 
     if (auto v = args.Value("--tabs")) {

@@ -28,16 +28,16 @@ std::string Special(double v, char conv) {
 
 }  // namespace
 
-CFormat::CFormat(std::string_view spec) : spec_(spec) {
-    std::size_t p = spec.find('%');
-    while (p != std::string_view::npos && p + 1 < spec.size() && spec[p + 1] == '%') p = spec.find('%', p + 2);
+CFormat::CFormat(std::string_view format) : text_(format) {
+    std::size_t p = format.find('%');
+    while (p != std::string_view::npos && p + 1 < format.size() && format[p + 1] == '%') p = format.find('%', p + 2);
     if (p == std::string_view::npos) {
-        before_ = Unescape(spec);
+        before_ = Unescape(format);
         return;
     }
     std::size_t i = p + 1;
-    for (; i < spec.size(); ++i) {
-        char f = spec[i];
+    for (; i < format.size(); ++i) {
+        char f = format[i];
         if (f == '-') left_ = true;
         else if (f == '+') plus_ = true;
         else if (f == ' ') space_ = true;
@@ -45,23 +45,23 @@ CFormat::CFormat(std::string_view spec) : spec_(spec) {
         else if (f == '#') alt_ = true;
         else break;
     }
-    while (i < spec.size() && spec[i] >= '0' && spec[i] <= '9' && width_ < 1000) width_ = width_ * 10 + (spec[i++] - '0');
-    if (i < spec.size() && spec[i] == '.') {
+    while (i < format.size() && format[i] >= '0' && format[i] <= '9' && width_ < 1000) width_ = width_ * 10 + (format[i++] - '0');
+    if (i < format.size() && format[i] == '.') {
         ++i;
         precision_ = 0;
-        while (i < spec.size() && spec[i] >= '0' && spec[i] <= '9' && precision_ < 1000)
-            precision_ = precision_ * 10 + (spec[i++] - '0');
+        while (i < format.size() && format[i] >= '0' && format[i] <= '9' && precision_ < 1000)
+            precision_ = precision_ * 10 + (format[i++] - '0');
     }
-    while (i < spec.size() && (spec[i] == 'l' || spec[i] == 'h')) ++i;  // length modifiers
+    while (i < format.size() && (format[i] == 'l' || format[i] == 'h')) ++i;  // length modifiers
     static constexpr std::string_view kKnown = "fFeEgGdiuxX";
-    if (i >= spec.size() || kKnown.find(spec[i]) == std::string_view::npos) {
-        before_ = Unescape(spec);
+    if (i >= format.size() || kKnown.find(format[i]) == std::string_view::npos) {
+        before_ = Unescape(format);
         return;
     }
-    conv_ = spec[i];
+    conv_ = format[i];
     valid_ = true;
-    before_ = Unescape(spec.substr(0, p));
-    after_ = Unescape(spec.substr(i + 1));
+    before_ = Unescape(format.substr(0, p));
+    after_ = Unescape(format.substr(i + 1));
 }
 
 std::string CFormat::operator()(double value) const {
@@ -128,11 +128,11 @@ std::string CFormat::operator()(double value) const {
     return out;
 }
 
-std::string FormatC(std::string_view spec, double value) { return CFormat(spec)(value); }
+std::string FormatC(std::string_view format, double value) { return CFormat(format)(value); }
 
 std::string FormatFixed(double value, int precision) {
-    std::string spec = "%." + std::to_string(precision < 0 ? 0 : precision) + "f";
-    return FormatC(spec, value);
+    std::string format = "%." + std::to_string(precision < 0 ? 0 : precision) + "f";
+    return FormatC(format, value);
 }
 
 std::string FormatShortest(double value) {

@@ -11,19 +11,19 @@ namespace vornik {
 // One C printf conversion: "%[flags][width][.precision]conv" with the flags
 // "-+ 0#" and the conversions f F e E g G d i u x X. Text before and after the
 // conversion is copied. Integer conversions take the value truncated toward
-// zero, as a C cast would. A spec without a conversion is returned unchanged.
-std::string FormatC(std::string_view spec, double value);
+// zero, as a C cast would. A format without a conversion is returned unchanged.
+std::string FormatC(std::string_view format, double value);
 
-// A conversion spec parsed once, for formatting many numbers the same way.
+// A conversion format parsed once, for formatting many numbers the same way.
 class CFormat {
 public:
     CFormat() : CFormat("%g") {}
-    explicit CFormat(std::string_view spec);
+    explicit CFormat(std::string_view format);
     std::string operator()(double value) const;
-    const std::string& Spec() const { return spec_; }
+    const std::string& Text() const { return text_; }
 
 private:
-    std::string spec_, before_, after_;
+    std::string text_, before_, after_;
     bool valid_ = false;
     bool left_ = false, plus_ = false, space_ = false, zero_ = false, alt_ = false;
     int width_ = 0, precision_ = -1;

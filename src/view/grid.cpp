@@ -42,12 +42,12 @@ void SetGridOrigin(TGridArea& area, int origin) {
     SetGridSizeY(area, origin, h);
 }
 
-double GridLineCount(const TGridSpec& spec) {
-    if (spec.StepX <= 0 || spec.StepY <= 0) return 0;
-    double nx = (spec.Area.MaxX - spec.Area.MinX) / spec.StepX;
-    if (spec.SubX > 0) nx *= spec.SubX;
-    double ny = (spec.Area.MaxY - spec.Area.MinY) / spec.StepY;
-    if (spec.SubY > 0) ny *= spec.SubY;
+double GridLineCount(const TGridSpec& grid) {
+    if (grid.StepX <= 0 || grid.StepY <= 0) return 0;
+    double nx = (grid.Area.MaxX - grid.Area.MinX) / grid.StepX;
+    if (grid.SubX > 0) nx *= grid.SubX;
+    double ny = (grid.Area.MaxY - grid.Area.MinY) / grid.StepY;
+    if (grid.SubY > 0) ny *= grid.SubY;
     return nx + ny;
 }
 
@@ -89,14 +89,14 @@ void AxisLines(double first, double max, double step, int sub, bool withSub, dou
 
 }  // namespace
 
-TGridLines BuildGridLines(const TGridSpec& spec) {
+TGridLines BuildGridLines(const TGridSpec& grid) {
     TGridLines g;
-    if (spec.StepX <= 0 || spec.StepY <= 0) return g;
-    const auto& a = spec.Area;
-    const bool withSub = spec.SubX >= 1 && spec.SubY >= 1;
-    AxisLines(FirstGridLine(a.MinX, spec.StepX), a.MaxX, spec.StepX, spec.SubX, withSub, a.MinY, a.MaxY, true,
+    if (grid.StepX <= 0 || grid.StepY <= 0) return g;
+    const auto& a = grid.Area;
+    const bool withSub = grid.SubX >= 1 && grid.SubY >= 1;
+    AxisLines(FirstGridLine(a.MinX, grid.StepX), a.MaxX, grid.StepX, grid.SubX, withSub, a.MinY, a.MaxY, true,
               g.Vertical, g.VerticalSub);
-    AxisLines(FirstGridLine(a.MinY, spec.StepY), a.MaxY, spec.StepY, spec.SubY, withSub, a.MinX, a.MaxX,
+    AxisLines(FirstGridLine(a.MinY, grid.StepY), a.MaxY, grid.StepY, grid.SubY, withSub, a.MinX, a.MaxX,
               false, g.Horizontal, g.HorizontalSub);
     return g;
 }

@@ -34,7 +34,7 @@ struct TGridSpec {
 
 // The number of lines the grid needs, sub-lines counted: the rebuild asks the
 // user first when this is above kGridLineLimit.
-double GridLineCount(const TGridSpec& spec);
+double GridLineCount(const TGridSpec& grid);
 inline constexpr double kGridLineLimit = 500;
 
 // The first grid coordinate: the multiple of the step nearest to `min`
@@ -42,6 +42,6 @@ inline constexpr double kGridLineLimit = 500;
 double FirstGridLine(double min, double step);
 
 // The lines of the grid. Steps must be positive (otherwise nothing).
-TGridLines BuildGridLines(const TGridSpec& spec);
+TGridLines BuildGridLines(const TGridSpec& grid);
 
 }  // namespace vornik

@@ -183,12 +183,12 @@ void TPZScene::SetGridUpdates(bool on) {
 void TPZScene::RebuildGrid() {
     if (GridStepX <= 0 || GridStepY <= 0 || !GridUpdates) return;
     GridContainer.Clear();
-    const TGridSpec spec{GridArea, GridStepX, GridStepY, GridSubX, GridSubY};
-    if (GridLineCount(spec) > kGridLineLimit && !(ConfirmManyGridLines && ConfirmManyGridLines())) {
+    const TGridSpec grid{GridArea, GridStepX, GridStepY, GridSubX, GridSubY};
+    if (GridLineCount(grid) > kGridLineLimit && !(ConfirmManyGridLines && ConfirmManyGridLines())) {
         Repaint();
         return;
     }
-    const TGridLines lines = BuildGridLines(spec);
+    const TGridLines lines = BuildGridLines(grid);
     // Only the lines themselves, not the connections between them.
     auto lineOnly = [](const std::vector<double>& strip) {
         std::vector<double> out;

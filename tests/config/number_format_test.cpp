@@ -11,7 +11,7 @@ namespace {
 
 struct FormatCase {
     const char* name;
-    const char* spec;
+    const char* format;
     double value;
     const char* expected;
 };
@@ -20,7 +20,7 @@ class FormatCTest : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatCTest, MatchesCPrintf) {
     const auto& c = GetParam();
-    EXPECT_EQ(FormatC(c.spec, c.value), c.expected);
+    EXPECT_EQ(FormatC(c.format, c.value), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

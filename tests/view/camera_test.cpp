@@ -144,12 +144,12 @@ TEST(Grid, OriginChangeKeepsTheWidths) {
 }
 
 TEST(Grid, FirstAndLastLinesOfAStepThatDoesNotDivideTheArea) {
-    TGridSpec spec;
-    SetGridSizeX(spec.Area, 4, 100);
-    SetGridSizeY(spec.Area, 4, 100);
-    spec.StepX = 3;
-    spec.StepY = 10;
-    const TGridLines g = BuildGridLines(spec);
+    TGridSpec grid;
+    SetGridSizeX(grid.Area, 4, 100);
+    SetGridSizeY(grid.Area, 4, 100);
+    grid.StepX = 3;
+    grid.StepY = 10;
+    const TGridLines g = BuildGridLines(grid);
     ASSERT_GE(g.Vertical.size(), 4u);
     EXPECT_DOUBLE_EQ(g.Vertical.front(), -48);
     EXPECT_DOUBLE_EQ(g.Vertical[g.Vertical.size() - 2], 48);
@@ -161,12 +161,12 @@ TEST(Grid, FirstAndLastLinesOfAStepThatDoesNotDivideTheArea) {
 }
 
 TEST(Grid, SubLinesStopBeforeTheEdge) {
-    TGridSpec spec;
-    SetGridSizeX(spec.Area, 0, 20);
-    SetGridSizeY(spec.Area, 0, 20);
-    spec.StepX = spec.StepY = 10;
-    spec.SubX = spec.SubY = 2;
-    const TGridLines g = BuildGridLines(spec);
+    TGridSpec grid;
+    SetGridSizeX(grid.Area, 0, 20);
+    SetGridSizeY(grid.Area, 0, 20);
+    grid.StepX = grid.StepY = 10;
+    grid.SubX = grid.SubY = 2;
+    const TGridLines g = BuildGridLines(grid);
     // Sub-lines at 5 and 15, none at 25.
     ASSERT_EQ(g.VerticalSub.size(), 8u);
     EXPECT_DOUBLE_EQ(g.VerticalSub[0], 5);
@@ -174,11 +174,11 @@ TEST(Grid, SubLinesStopBeforeTheEdge) {
 }
 
 TEST(Grid, TinyStepNeedsTheQuestion) {
-    TGridSpec spec;
-    SetGridSizeX(spec.Area, 4, 100);
-    SetGridSizeY(spec.Area, 4, 100);
-    spec.StepX = spec.StepY = 0.001;
-    EXPECT_GT(GridLineCount(spec), kGridLineLimit);
-    spec.StepX = spec.StepY = 10;
-    EXPECT_LE(GridLineCount(spec), kGridLineLimit);
+    TGridSpec grid;
+    SetGridSizeX(grid.Area, 4, 100);
+    SetGridSizeY(grid.Area, 4, 100);
+    grid.StepX = grid.StepY = 0.001;
+    EXPECT_GT(GridLineCount(grid), kGridLineLimit);
+    grid.StepX = grid.StepY = 10;
+    EXPECT_LE(GridLineCount(grid), kGridLineLimit);
 }
