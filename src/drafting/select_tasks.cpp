@@ -66,6 +66,12 @@ void NotifySelected(TPZ_00Prog& prog, TPZ_50SelectObjectsParam& p, TGraphicObjec
     prog.IgnoreEvents = false;
 }
 
+// The pick aperture follows the cursor and is drawn again after a repaint.
+void FollowAperture(TPZ_00Prog& prog, TPZ_50SelectObjectsParam& p, TCADEventKind event) {
+    if (event == cevMouseMove) p.AperturePoint = prog.CursorPoint;
+    prog.ShowAperture(p.AperturePoint, p.Aperture);
+}
+
 TPZ_50SelectObjectsParam& CheckSelectParam(TPZ_00CADPrgParam* param, const char* message) {
     auto* p = dynamic_cast<TPZ_50SelectObjectsParam*>(param);
     if (!p) throw EKernixException(message);
@@ -90,11 +96,8 @@ bool TPZ_50Seleziona1Ogg::ProcessEvent(TCADEventKind event, std::uint8_t mouseBu
     auto& p = static_cast<TPZ_50SelectObjectsParam&>(*Param);
     switch (event) {
         case cevMouseMove:
-            p.AperturePoint = Prog().CursorPoint;
-            Prog().ShowAperture(p.AperturePoint, p.Aperture);
-            return false;
         case cevInvalidate:
-            Prog().ShowAperture(p.AperturePoint, p.Aperture);
+            FollowAperture(Prog(), p, event);
             return false;
         case cevMouseUp: {
             if (!IsLeftUp(event, mouseButton)) return false;
@@ -130,11 +133,8 @@ bool TPZ_50Seleziona2Ogg::ProcessEvent(TCADEventKind event, std::uint8_t mouseBu
     auto& p = static_cast<TPZ_50SelectObjectsParam&>(*Param);
     switch (event) {
         case cevMouseMove:
-            p.AperturePoint = Prog().CursorPoint;
-            Prog().ShowAperture(p.AperturePoint, p.Aperture);
-            return false;
         case cevInvalidate:
-            Prog().ShowAperture(p.AperturePoint, p.Aperture);
+            FollowAperture(Prog(), p, event);
             return false;
         case cevMouseUp: {
             if (!IsLeftUp(event, mouseButton)) return false;
