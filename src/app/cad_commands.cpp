@@ -1,18 +1,28 @@
 #include "app/cad_commands.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QShortcut>
+#include <QTableWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
+#include "app/apply_language.h"
+#include "app/coord_dialog.h"
+#include "app/grid_dialog.h"
 #include "config/app_config.h"
 #include "config/language.h"
+#include "config/number_format.h"
 #include "drafting/tasks.h"
 #include "drafting/view_port.h"
+#include "geometry/plane.h"
 #include "model/drawing.h"
 #include "model/splines.h"
 #include "model/undo.h"
@@ -21,10 +31,6 @@
 namespace vornik {
 
 namespace {
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 TShiftState ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
     TShiftState s = 0;
@@ -123,6 +129,78 @@ private:
     TPZScene& scene_;
 };
 
+namespace {
+
+QIcon CommandIcon(const QString& name) {
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+}
+
+// The object-snap modes of the two menus: status bar, context menu, caption.
+struct TSnapItem {
+    int mode;
+    const char* statusName;
+    const char* menuName;
+    const char* caption;
+};
+constexpr TSnapItem kSnapItems[] = {
+    {kSnapEndPoint, "mnuSBEndpoint", "mnuEndPoint", "EndPoint"},
+    {kSnapMidPoint, "mnuSBMidpoint", "mnuMidPoint", "MidPoint"},
+    {kSnapCenter, "mnuSBCenter", "mnuCenter", "Center"},
+    {kSnapPoint, "mnuSBPoint", "mnuPoint", "Point"},
+    {kSnapAuto, "mnuSBAuto", "mnuAuto", "Auto"},
+};
+
+// The images of the snap button by offset: the mode's, then (+ 6) the same
+// with grid snap on.
+QIcon SnapIcon(int offset) {
+    static const char* const names[] = {"snapnone",   "snapend",   "snapmid",
+                                        "snapcenter", "snappoint", "snapauto"};
+    const QIcon base = CommandIcon(QLatin1String(names[offset % 6]));
+    if (offset < 6) return base;
+    QPixmap pm = base.pixmap(16, 16);
+    QPainter painter(&pm);
+    painter.setPen(QPen(QColor(0x2a, 0x7a, 0xb8), 1.5));
+    for (int x : {11, 14})
+        for (int y : {11, 14}) painter.drawPoint(x, y);
+    painter.end();
+    return QIcon(pm);
+}
+
+// The command pages of the info grid: caption key, row title keys, the
+// first value index, and the command an edit reruns.
+struct TValuePage {
+    int page;
+    const char* caption;
+    std::vector<const char*> rows;
+    int base;
+    void (TCadCommands::*rerun)();
+};
+const std::vector<TValuePage>& ValuePages() {
+    static const std::vector<TValuePage> pages = {
+        {2, "1110", {"1111", "1112", "1113", "1114", "1115"}, 5, &TCadCommands::CmdPointGrid},
+        {3, "1120", {"1121", "1122", "1123", "1124", "1127"}, 10, &TCadCommands::CmdBoltCircle},
+        {6, "1210", {"1211", "1212"}, 15, &TCadCommands::CmdLinePolar},
+        {12, "1420", {"1421"}, 20, &TCadCommands::CmdCircleCtDia},
+        {15, "1520", {"1521", "1522", "1523"}, 22, &TCadCommands::CmdArcPolar},
+    };
+    return pages;
+}
+
+const TValuePage* FindValuePage(int page) {
+    for (const TValuePage& p : ValuePages())
+        if (p.page == page) return &p;
+    return nullptr;
+}
+
+template <typename T, typename... A>
+std::unique_ptr<TPZ_00CADPrgParam> Sized(A&&... a) {
+    return std::make_unique<TPZ_40DrawSizedPrimitiveParam>(std::make_unique<T>(-1, std::forward<A>(a)...));
+}
+
+constexpr TPoint2D kOrigin{0, 0};
+
+}  // namespace
+
 TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& drawing, TUndoRedo& undo,
                            const TLanguage& language, TAppConfig& config)
     : QObject(&window),
@@ -130,16 +208,39 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
       scene_(scene),
       language_(language),
       config_(config),
-      port_(std::make_unique<TSceneViewPort>(scene)) {
+      port_(std::make_unique<TSceneViewPort>(scene)),
+      setGrid_(std::make_unique<TSetGrid>()) {
     prog_.Language = &language;
     prog_.Drawing = &drawing;
     prog_.UndoRedo = &undo;
     prog_.CurvePrecision = static_cast<std::uint16_t>(config.MaxCurveSeg);
+    if (config.SnapX > 0) prog_.XSnap = config.SnapX;
+    if (config.SnapY > 0) prog_.YSnap = config.SnapY;
     prog_.SetViewPort(port_.get());
     viewer_ = scene.Viewer();
     scene.Viewer()->installEventFilter(this);
     scene.Viewer()->setMouseTracking(true);
     scene.Viewer()->setCursor(Qt::CrossCursor);
+
+    // The values of the command pages; lengths scale with the unit.
+    const double u = config.Unit ? 1.0 : 0.05;
+    for (auto [i, v] : std::initializer_list<std::pair<int, double>>{{5, 10 * u},
+                                                                     {6, 10 * u},
+                                                                     {7, 5},
+                                                                     {8, 5},
+                                                                     {10, 50 * u},
+                                                                     {12, 45},
+                                                                     {13, 8},
+                                                                     {15, 50 * u},
+                                                                     {16, 45},
+                                                                     {20, 50 * u},
+                                                                     {22, 50 * u},
+                                                                     {23, 45},
+                                                                     {24, 270},
+                                                                     {25, 25 * u},
+                                                                     {26, 5 * u},
+                                                                     {28, 0.025 * u}})
+        Values[i] = v;
 
     // The snapped cursor point in the status bar.
     scene.OnMouseMove = nullptr;
@@ -163,6 +264,7 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
             p.UseOrto = true;
             restoreOrto_ = false;
         }
+        HideValuePage();
         p.UsaSnap = false;
         if (registeredCommand_) {
             afterCommandPrompt_ = true;
@@ -173,13 +275,31 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
     prog_.OnEnterState = [this](TPZ_00CADProg&, TPZ_00State&) { UpdateBusyControls(); };
     connect(&scene, &TPZScene::ViewChanged, this, [this] { prog_.ViewInvalidated(); });
 
-    Connect("sbtPoint", [this] { CmdPoint(); });
-    Connect("sbtLine", [this] { CmdLine(); });
+    MakeSplit("sbtPoint", {{"mnuSubPoint", "Point", "point", &TCadCommands::CmdPoint},
+                           {"mnuPointGrid", "Point grid", "pointgrid", &TCadCommands::CmdPointGrid},
+                           {"mnuBoltCircle", "Bolt circle", "boltcircle", &TCadCommands::CmdBoltCircle}});
+    MakeSplit("sbtLine", {{"mnuSubLine", "Line", "line", &TCadCommands::CmdLine},
+                          {"mnuLinePolar", "Polar line", "linepolar", &TCadCommands::CmdLinePolar}});
     Connect("sbtRect", [this] { CmdRectangle(); });
-    Connect("sbtArc", [this] { CmdArc(); });
-    Connect("sbtCircle", [this] { CmdCircle(); });
+    MakeSplit("sbtCircle",
+              {{"mnuCircleCtPt", "Circle", "circle", &TCadCommands::CmdCircle},
+               {"mnuCircleCtDia", "Circle by diameter", "circledia", &TCadCommands::CmdCircleCtDia},
+               {"mnuCircle3Pt", "Circle by three points", "circle3pt", &TCadCommands::CmdCircle3Pt}});
+    MakeSplit("sbtArc", {{"mnuArcCtPtSaEa", "Arc", "arc", &TCadCommands::CmdArc},
+                         {"mnuArcPolar", "Polar arc", "arcpolar", &TCadCommands::CmdArcPolar},
+                         {"mnuArc3Pt", "Arc by three points", "arc3pt", &TCadCommands::CmdArc3Pt}});
+    MakeSplit("sbtEllipse",
+              {{"mnuEllipseClose", "Ellipse", "ellipse", &TCadCommands::CmdEllipse},
+               {"mnuEllipseOpen", "Elliptic arc", "ellipseopen", &TCadCommands::CmdEllipseOpen}});
     Connect("sbtPolyline", [this] { CmdPolyline(); });
     Connect("sbtSpline", [this] { CmdSpline(); });
+    if (auto* edit = window_.findChild<QToolBar*>("tbrEdit")) {
+        AddCommandAction(edit, "sbtMoveNode", "Move node", "movenode", nullptr);
+        AddCommandAction(edit, "sbtDistance", "Distance", "distance", nullptr);
+    }
+    Connect("sbtMoveNode", [this] { CmdMoveNode(); });
+    Connect("sbtDistance", [this] { CmdDistance(); });
+
     Connect("sbtZoomWin", [this] { prog_.InterruptOperation(TPZ_20PrgZoomArea::StaticClass()); });
     Connect("mnuZoomWin", [this] { prog_.InterruptOperation(TPZ_20PrgZoomArea::StaticClass()); });
     Connect("sbtPan", [this] { prog_.InterruptOperation(TPZ_21RealTimePan::StaticClass()); });
@@ -188,40 +308,63 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
     Connect("mnuDone", [this] { prog_.PostUserEvent(ucDone); });
     Connect("sbtCancel", [this] { prog_.PostUserEvent(ucCancel); });
     Connect("mnuCancel", [this] { prog_.PostUserEvent(ucCancel); });
+    BuildSnapControls();
+    Connect("sbtCoord", [this] { CoordinateEntry(); });
+    Connect("mnuCoord", [this] { CoordinateEntry(); });
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), &window_);
     connect(esc, &QShortcut::activated, this, [this] { EscapePressed(); });
     for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), &window_);
         connect(enter, &QShortcut::activated, this, [this] { EnterPressed(); });
     }
+    if (auto* grid = window_.findChild<QTableWidget*>("SGInfoEdit"))
+        connect(grid, &QTableWidget::cellChanged, this, [this, grid](int row, int column) {
+            const TValuePage* page = FindValuePage(page_);
+            if (fillingPage_ || column != 1 || !page || row >= static_cast<int>(page->rows.size())) return;
+            // A comma is taken as the decimal point; text that is no number changes nothing.
+            const std::optional<double> v =
+                ParseDouble(grid->item(row, 1)->text().replace(',', '.').trimmed().toStdString());
+            if (!v) return;
+            Values[page->base + row] = *v;
+            // The command starts again with the new value.
+            (this->*page->rerun)();
+        });
     UpdateBusyControls();
 }
 
-namespace {
-
-template <typename T, typename... A>
-std::unique_ptr<TPZ_00CADPrgParam> Sized(A&&... a) {
-    return std::make_unique<TPZ_40DrawSizedPrimitiveParam>(std::make_unique<T>(-1, std::forward<A>(a)...));
-}
-
-}  // namespace
+// ---- the commands ----
 
 void TCadCommands::CmdPoint() {
-    Start(101, "242", TPZ_40DrawSizedPrimitive::StaticClass(), Sized<TPunto2D>(Point2D(0, 0)),
-          &TCadCommands::CmdPoint);
+    Start({101, "point", "242", TSnapSwitch::On, 1, &TCadCommands::CmdPoint},
+          TPZ_40DrawSizedPrimitive::StaticClass(), Sized<TPunto2D>(kOrigin));
+}
+
+void TCadCommands::CmdPointGrid() {
+    StartPositioned({102, "pointgrid", "248", TSnapSwitch::On, 2, &TCadCommands::CmdPointGrid},
+                    MakePointGrid(Values[5], Values[6], Values[7], Values[8], Values[9]), true);
+}
+
+void TCadCommands::CmdBoltCircle() {
+    StartPositioned({103, "boltcircle", "249", TSnapSwitch::On, 3, &TCadCommands::CmdBoltCircle},
+                    MakeBoltCircle(Values[10], Values[11], Values[12], Values[13], Values[14]), true);
 }
 
 void TCadCommands::CmdLine() {
-    const TPoint2D o = Point2D(0, 0);
-    Start(201, "241", TPZ_40DrawSizedPrimitive::StaticClass(), Sized<TLine2D>(o, o), &TCadCommands::CmdLine);
+    Start({201, "line", "241", TSnapSwitch::On, 5, &TCadCommands::CmdLine},
+          TPZ_40DrawSizedPrimitive::StaticClass(), Sized<TLine2D>(kOrigin, kOrigin));
+}
+
+void TCadCommands::CmdLinePolar() {
+    const TPoint2D end = PolarPoint(kOrigin, Values[15], DegToRad(Values[16]));
+    StartPositioned({202, "linepolar", "243", TSnapSwitch::On, 6, &TCadCommands::CmdLinePolar},
+                    std::make_unique<TLine2D>(-1, kOrigin, end), false);
 }
 
 void TCadCommands::CmdRectangle() {
-    const TPoint2D o = Point2D(0, 0);
     // A rectangle goes corner to corner: ortho would flatten it.
     const bool orto = prog_.UseOrto;
-    Start(301, "sbtRectangle", TPZ_40DrawSizedPrimitive::StaticClass(), Sized<TFrame2D>(o, o),
-          &TCadCommands::CmdRectangle);
+    Start({301, "rect", "sbtRectangle", TSnapSwitch::On, 9, &TCadCommands::CmdRectangle},
+          TPZ_40DrawSizedPrimitive::StaticClass(), Sized<TFrame2D>(kOrigin, kOrigin));
     if (orto && prog_.Busy()) {
         prog_.UseOrto = false;
         restoreOrto_ = true;
@@ -229,42 +372,103 @@ void TCadCommands::CmdRectangle() {
 }
 
 void TCadCommands::CmdCircle() {
-    const TPoint2D o = Point2D(0, 0);
-    Start(401, "200", TPZ_40DrawSizedPrimitive::StaticClass(), Sized<TCerchio2D>(o, o),
-          &TCadCommands::CmdCircle);
+    Start({401, "circle", "200", TSnapSwitch::On, 11, &TCadCommands::CmdCircle},
+          TPZ_40DrawSizedPrimitive::StaticClass(), Sized<TCerchio2D>(kOrigin, kOrigin));
+}
+
+void TCadCommands::CmdCircleCtDia() {
+    StartPositioned({402, "circledia", "201", TSnapSwitch::On, 12, &TCadCommands::CmdCircleCtDia},
+                    std::make_unique<TCerchio2D>(-1, kOrigin, Point2D(Values[20] / 2, 0)), false);
+}
+
+void TCadCommands::CmdCircle3Pt() {
+    Start({403, "circle3pt", "260", TSnapSwitch::On, 13, &TCadCommands::CmdCircle3Pt},
+          TPZ_40DrawArco3Pt::StaticClass(),
+          std::make_unique<TPZ_40DrawArcoPrimitiveParam>(std::make_unique<TArco2D>(-1), false));
 }
 
 void TCadCommands::CmdArc() {
-    const TPoint2D o = Point2D(0, 0);
-    Start(404, "202", TPZ_40DrawArcoPrimitive::StaticClass(),
-          std::make_unique<TPZ_40DrawArcoPrimitiveParam>(std::make_unique<TArco2D>(-1, o, o, 0, 0)),
-          &TCadCommands::CmdArc);
+    Start({404, "arc", "202", TSnapSwitch::On, 14, &TCadCommands::CmdArc},
+          TPZ_40DrawArcoPrimitive::StaticClass(),
+          std::make_unique<TPZ_40DrawArcoPrimitiveParam>(
+              std::make_unique<TArco2D>(-1, kOrigin, kOrigin, 0, 0)));
+}
+
+void TCadCommands::CmdArcPolar() {
+    const double r = Values[22] / 2;
+    StartPositioned(
+        {405, "arcpolar", "203", TSnapSwitch::On, 15, &TCadCommands::CmdArcPolar},
+        std::make_unique<TArco2D>(-1, kOrigin, Point2D(r, 0), DegToRad(Values[23]), DegToRad(Values[24])),
+        false);
+}
+
+void TCadCommands::CmdArc3Pt() {
+    Start({406, "arc3pt", "261", TSnapSwitch::On, 13, &TCadCommands::CmdArc3Pt},
+          TPZ_40DrawArco3Pt::StaticClass(),
+          std::make_unique<TPZ_40DrawArcoPrimitiveParam>(std::make_unique<TArco2D>(-1), true));
+}
+
+void TCadCommands::CmdEllipse() {
+    Start({409, "ellipse", "204", TSnapSwitch::On, 19, &TCadCommands::CmdEllipse},
+          TPZ_40DrawSizedPrimitive::StaticClass(), Sized<TEllipse2D>(kOrigin, kOrigin));
+}
+
+void TCadCommands::CmdEllipseOpen() {
+    Start({410, "ellipseopen", "205", TSnapSwitch::On, 19, &TCadCommands::CmdEllipseOpen},
+          TPZ_40DrawEOPrimitive::StaticClass(),
+          std::make_unique<TPZ_40DrawEOPrimitiveParam>(
+              std::make_unique<TEllipseOpen2D>(-1, kOrigin, kOrigin, 0, 0)));
 }
 
 void TCadCommands::CmdPolyline() {
-    Start(501, "sbtPoly", TPZ_40DrawUnSizedPrimitive::StaticClass(),
-          std::make_unique<TPZ_40DrawUnSizedPrimitiveParam>(std::make_unique<TPolyline2D>(-1)),
-          &TCadCommands::CmdPolyline);
+    Start({501, "polyline", "sbtPoly", TSnapSwitch::On, 20, &TCadCommands::CmdPolyline},
+          TPZ_40DrawUnSizedPrimitive::StaticClass(),
+          std::make_unique<TPZ_40DrawUnSizedPrimitiveParam>(std::make_unique<TPolyline2D>(-1)));
 }
 
 void TCadCommands::CmdSpline() {
-    Start(601, "sbtSpline", TPZ_40DrawUnSizedPrimitive::StaticClass(),
-          std::make_unique<TPZ_40DrawUnSizedPrimitiveParam>(std::make_unique<TBSpline2D>(-1)),
-          &TCadCommands::CmdSpline);
+    Start({601, "spline", "sbtSpline", TSnapSwitch::On, 21, &TCadCommands::CmdSpline},
+          TPZ_40DrawUnSizedPrimitive::StaticClass(),
+          std::make_unique<TPZ_40DrawUnSizedPrimitiveParam>(std::make_unique<TBSpline2D>(-1)));
 }
 
-void TCadCommands::Start(int tag, const char* hintKey, TCADStateClass state,
-                         std::unique_ptr<TPZ_00CADPrgParam> param, void (TCadCommands::*self)()) {
+void TCadCommands::CmdMoveNode() {
+    auto p = std::make_unique<TPZ_50SelectObjectsParam>(5);
+    p->AfterState = TPZ_60EditSelectedPrimitive::StaticClass();
+    Start({1208, "movenode", "212", TSnapSwitch::Off, 0, &TCadCommands::CmdMoveNode},
+          TPZ_50Seleziona1Ogg::StaticClass(), std::move(p));
+}
+
+void TCadCommands::CmdDistance() {
+    Start({1402, "distance", "250", TSnapSwitch::On, 34, &TCadCommands::CmdDistance},
+          TPZ_70Sel2Punti::StaticClass(), std::make_unique<TPZ_70Sel2PuntiParam>());
+}
+
+void TCadCommands::StartPositioned(const TCommand& command, std::unique_ptr<TObject2D> object, bool explode) {
+    auto p = std::make_unique<TPZ_40PositionObjectParam>(std::move(object));
+    if (explode) p->AfterState = TPZ_40ExplodeContainer::StaticClass();
+    Start(command, TPZ_40PositionObject::StaticClass(), std::move(p));
+}
+
+void TCadCommands::Start(const TCommand& command, TCADStateClass state,
+                         std::unique_ptr<TPZ_00CADPrgParam> param) {
     if (prog_.Suspended()) return;
+    ShowValuePage(command.page);
     // The hint of a tool button, or a message text.
-    QString hint = Q(language_.StringText(hintKey));
-    if (hint.isEmpty()) hint = Q(language_.MainHintText(hintKey));
-    RecentCommandAdd(tag, hint, [this, self] { (this->*self)(); });
-    if (prog_.Busy()) prog_.HaltOperation();
-    prog_.UsaSnap = true;
+    QString hint = Q(language_.StringText(command.hintKey));
+    if (hint.isEmpty()) hint = Q(language_.MainHintText(command.hintKey));
+    auto self = command.self;
+    RecentCommandAdd(command.tag, QLatin1String(command.icon), hint, [this, self] { (this->*self)(); });
+    if (prog_.Busy()) {
+        prog_.PostUserEvent(ucCancel);
+        prog_.HaltOperation();
+    }
+    if (command.snap != TSnapSwitch::Keep) prog_.UsaSnap = command.snap == TSnapSwitch::On;
     registeredCommand_ = true;
     prog_.LaunchOperation(state, std::move(param));
 }
+
+// ---- tool bar ----
 
 void TCadCommands::Connect(const char* action, std::function<void()> handler) {
     if (auto* a = window_.findChild<QAction*>(action)) {
@@ -274,7 +478,236 @@ void TCadCommands::Connect(const char* action, std::function<void()> handler) {
     }
 }
 
-void TCadCommands::RecentCommandAdd(int tag, const QString& hint, std::function<void()> handler) {
+QAction* TCadCommands::AddCommandAction(QToolBar* bar, const char* name, const char* caption,
+                                        const char* icon, QAction* before) {
+    auto* a = new QAction(QString::fromLatin1(caption), &window_);
+    a->setObjectName(QString::fromLatin1(name));
+    if (icon) a->setIcon(CommandIcon(QLatin1String(icon)));
+    if (bar) {
+        bar->insertAction(before, a);
+        // Widgets found by name in tests and language files are the buttons.
+        if (QWidget* w = bar->widgetForAction(a); w && bar->objectName() == QLatin1String("tbrStatusTools"))
+            w->setObjectName(QString::fromLatin1(name));
+    }
+    return a;
+}
+
+void TCadCommands::MakeSplit(const char* button, std::initializer_list<TSubCommand> subs) {
+    auto* bar = window_.findChild<QToolBar*>("tbrCreate");
+    auto* b = window_.findChild<QAction*>(button);
+    if (!bar || !b || subs.size() == 0) return;
+    auto* menu = new QMenu(&window_);
+    menu->setObjectName(QString::fromLatin1(button) + QStringLiteral("Menu"));
+    for (const TSubCommand& sub : subs) {
+        QAction* a = menu->addAction(CommandIcon(QLatin1String(sub.icon)), QString::fromLatin1(sub.caption));
+        a->setObjectName(QString::fromLatin1(sub.name));
+        auto run = sub.run;
+        connect(a, &QAction::triggered, this, [this, a, b, run] {
+            // The chosen sub-command becomes the button's default.
+            splitDefault_[b] = run;
+            b->setText(a->text());
+            b->setIcon(a->icon());
+            b->setToolTip(a->toolTip());
+            b->setData(a->objectName());
+            (this->*run)();
+        });
+    }
+    splitDefault_[b] = subs.begin()->run;
+    b->setData(QString::fromLatin1(subs.begin()->name));
+    b->setEnabled(true);
+    connect(b, &QAction::triggered, this, [this, b] { (this->*splitDefault_[b])(); });
+    if (auto* tool = qobject_cast<QToolButton*>(bar->widgetForAction(b))) {
+        tool->setMenu(menu);
+        tool->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+}
+
+// ---- snap, grid, ortho, window selection, coordinate ----
+
+void TCadCommands::BuildSnapControls() {
+    auto* tools = window_.findChild<QToolBar*>("tbrStatusTools");
+    auto* popup = window_.findChild<QMenu*>("PopupDestro");
+    QAction* ortho = window_.findChild<QAction*>("sbtUseOrtho");
+    QAction* cancel = window_.findChild<QAction*>("sbtCancel");
+    // The status bar's snap button and its drop-down.
+    QAction* snap = AddCommandAction(tools, "sbtSnap", "Snap", nullptr, ortho);
+    auto* snapMenu = new QMenu(&window_);
+    snapMenu->setObjectName("mnuSnap");
+    QAction* title = snapMenu->addAction("Snap to:");
+    title->setObjectName("mnuSBSnapTo");
+    title->setEnabled(false);
+    auto* statusGroup = new QActionGroup(snapMenu);
+    statusGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    QMenu* modes = popup ? popup : nullptr;
+    QAction* pan = window_.findChild<QAction*>("mnuPan");
+    auto* menuGroup = new QActionGroup(&window_);
+    menuGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    if (popup) {
+        QAction* coord = new QAction("Coordinate", &window_);
+        coord->setObjectName("mnuCoord");
+        popup->insertAction(pan, coord);
+        popup->insertSeparator(pan);
+    }
+    for (const TSnapItem& item : kSnapItems) {
+        QAction* s = snapMenu->addAction(QString::fromLatin1(item.caption));
+        s->setObjectName(QString::fromLatin1(item.statusName));
+        s->setCheckable(true);
+        statusGroup->addAction(s);
+        auto* m = new QAction(QString::fromLatin1(item.caption), &window_);
+        m->setObjectName(QString::fromLatin1(item.menuName));
+        m->setCheckable(true);
+        menuGroup->addAction(m);
+        if (modes) modes->insertAction(pan, m);
+        const int mode = item.mode;
+        connect(s, &QAction::triggered, this, [this, mode, m](bool on) {
+            m->setChecked(on);
+            SnapModeClicked(mode, on);
+        });
+        connect(m, &QAction::triggered, this, [this, mode, s](bool on) {
+            s->setChecked(on);
+            SnapModeClicked(mode, on);
+        });
+    }
+    snapMenu->addSeparator();
+    QAction* sbGrid = snapMenu->addAction("Grid");
+    sbGrid->setObjectName("mnuSBSnap2Grid");
+    sbGrid->setCheckable(true);
+    QAction* gridSet = snapMenu->addAction("Grid Settings");
+    gridSet->setObjectName("mnuSBGridSet");
+    auto* menuGrid = new QAction("Grid", &window_);
+    menuGrid->setObjectName("mnuSnap2Grid");
+    menuGrid->setCheckable(true);
+    if (popup) {
+        popup->insertAction(pan, menuGrid);
+        popup->insertSeparator(pan);
+    }
+    if (auto* button = qobject_cast<QToolButton*>(tools ? tools->widgetForAction(snap) : nullptr)) {
+        button->setMenu(snapMenu);
+        button->setPopupMode(QToolButton::InstantPopup);
+    }
+    for (QAction* g : {sbGrid, menuGrid})
+        connect(g, &QAction::triggered, this, [this](bool on) {
+            if (setGrid_->Ready) setGrid_->Apply(on);
+        });
+    setGrid_->Current = prog_.Snap2Grid;
+    setGrid_->OnApply = [this, sbGrid, menuGrid](bool on) {
+        prog_.Snap2Grid = on;
+        if (gridDlg_) gridDlg_->ShowSnapState(on);
+        sbGrid->setChecked(on);
+        menuGrid->setChecked(on);
+        UpdateSnapImage();
+    };
+    connect(gridSet, &QAction::triggered, this, [this] { ShowGridDialog(); });
+
+    // Coordinate, beside Cancel and Done.
+    AddCommandAction(tools, "sbtCoord", "Coordinate", "coord", cancel);
+
+    // Ortho and window selection, each a status-bar toggle and a context-menu twin.
+    auto twins = [this, popup](const char* statusName, const char* menuName, const char* caption,
+                               std::function<void(bool)> apply) {
+        QAction* s = window_.findChild<QAction*>(statusName);
+        auto* m = new QAction(QString::fromLatin1(caption), &window_);
+        m->setObjectName(QString::fromLatin1(menuName));
+        m->setCheckable(true);
+        if (popup) popup->addAction(m);
+        if (!s) return;
+        s->setEnabled(true);
+        connect(s, &QAction::triggered, this, [m, apply](bool on) {
+            m->setChecked(on);
+            apply(on);
+        });
+        connect(m, &QAction::triggered, this, [s, apply](bool on) {
+            s->setChecked(on);
+            apply(on);
+        });
+    };
+    if (popup) popup->addSeparator();
+    twins("sbtWinSel", "mnuWinSelect", "Window select", [this](bool on) { winSelect_ = on; });
+    twins("sbtUseOrtho", "mnuOrtho", "Ortho", [this](bool on) { prog_.UseOrto = on; });
+    UpdateSnapImage();
+}
+
+void TCadCommands::SnapModeClicked(int mode, bool checked) {
+    snapOffset_ = checked ? SnapModeImageOffset(mode) : 0;
+    prog_.SnapMode = checked ? mode : kSnapNone;
+    UpdateSnapImage();
+}
+
+int TCadCommands::SnapImage() const {
+    return snapOffset_ + (prog_.Snap2Grid ? 6 : 0);
+}
+
+void TCadCommands::UpdateSnapImage() {
+    if (auto* snap = window_.findChild<QAction*>("sbtSnap")) {
+        snap->setIcon(SnapIcon(SnapImage()));
+        snap->setProperty("imageIndex", SnapImage());
+    }
+}
+
+void TCadCommands::CoordinateEntry() {
+    if (!coordDlg_) {
+        coordDlg_ = new TfrmCoord(&window_);
+        ApplyLanguage({coordDlg_}, language_, [](const QString&) {});
+        connect(coordDlg_, &QDialog::accepted, this, [this] {
+            const std::optional<TPoint2D> p = coordDlg_->Point();
+            if (!p || !prog_.Busy()) return;
+            // The typed point is a left click, through the same snaps.
+            prog_.SetCursorPoint(*p);
+            prog_.PostCADEvent(cevMouseDown, kButtonLeft, 0, 0);
+        });
+    }
+    const TPoint2D c = prog_.CursorPoint;
+    coordDlg_->SetPoint(Q(config_.FormatNumber(c.X)), Q(config_.FormatNumber(c.Y)));
+    coordDlg_->open();
+}
+
+void TCadCommands::ShowGridDialog() {
+    if (!gridDlg_) {
+        gridDlg_ = new TfrmGrid(&window_, scene_, prog_, config_, *setGrid_);
+        ApplyLanguage({gridDlg_}, language_, [](const QString&) {});
+        connect(gridDlg_, &QDialog::finished, this, [this] {
+            if (auto* l = window_.findChild<QLabel*>("StatusBarMess")) l->clear();
+        });
+    }
+    gridDlg_->Load();
+    if (auto* l = window_.findChild<QLabel*>("StatusBarMess")) l->setText(gridDlg_->windowTitle());
+    gridDlg_->open();
+}
+
+// ---- the command pages ----
+
+void TCadCommands::ShowValuePage(int page) {
+    auto* grid = window_.findChild<QTableWidget*>("SGInfoEdit");
+    const TValuePage* p = FindValuePage(page);
+    if (!grid || !p) {
+        HideValuePage();
+        return;
+    }
+    // Showing the same page again keeps what was typed.
+    if (page == page_) return;
+    page_ = page;
+    fillingPage_ = true;
+    grid->setRowCount(static_cast<int>(p->rows.size()));
+    grid->setHorizontalHeaderLabels({Q(language_.StringText(p->caption)), Q(language_.StringText("1005"))});
+    for (int i = 0; i < grid->rowCount(); ++i) {
+        auto* title = new QTableWidgetItem(Q(language_.StringText(p->rows[static_cast<std::size_t>(i)])));
+        title->setFlags(title->flags() & ~Qt::ItemIsEditable);
+        grid->setItem(i, 0, title);
+        grid->setItem(i, 1, new QTableWidgetItem(Q(config_.FormatNumber(Values[p->base + i]))));
+    }
+    fillingPage_ = false;
+    grid->show();
+}
+
+void TCadCommands::HideValuePage() {
+    page_ = 0;
+    if (auto* grid = window_.findChild<QTableWidget*>("SGInfoEdit")) grid->hide();
+}
+
+// ---- recent commands and keys ----
+
+void TCadCommands::RecentCommandAdd(int tag, const QString& icon, const QString& hint,
+                                    std::function<void()> handler) {
     auto* bar = window_.findChild<QToolBar*>("tbrRecentCmd");
     for (auto it = recent_.begin(); it != recent_.end(); ++it)
         if (it->tag == tag) {
@@ -290,6 +723,7 @@ void TCadCommands::RecentCommandAdd(int tag, const QString& hint, std::function<
         new QAction(hint.isEmpty() ? QString::number(tag) : hint, bar ? static_cast<QObject*>(bar) : this);
     a->setObjectName(QStringLiteral("recentCmd%1").arg(tag));
     a->setToolTip(hint);
+    if (!icon.isEmpty()) a->setIcon(CommandIcon(icon));
     connect(a, &QAction::triggered, this, [handler] { handler(); });
     if (bar) bar->insertAction(recent_.empty() ? nullptr : recent_.front().action, a);
     recent_.insert(recent_.begin(), Recent{tag, a, std::move(handler)});
@@ -321,7 +755,7 @@ void TCadCommands::EnterPressed() {
 
 void TCadCommands::UpdateBusyControls() {
     const bool busy = prog_.Busy();
-    for (const char* name : {"sbtDone", "sbtCancel", "mnuDone", "mnuCancel"})
+    for (const char* name : {"sbtDone", "sbtCancel", "sbtCoord", "mnuDone", "mnuCancel", "mnuCoord"})
         if (auto* a = window_.findChild<QAction*>(name)) a->setEnabled(busy);
     const bool viewOp = prog_.Suspended() || prog_.CurrentOperation == TPZ_20PrgZoomArea::StaticClass() ||
                         prog_.CurrentOperation == TPZ_21RealTimePan::StaticClass();

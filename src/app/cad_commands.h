@@ -1,12 +1,16 @@
 #pragma once
 // The main window's side of the CAD program: the program bound to the drawing
 // view (mouse messages of the viewer go to it first), the drawing commands of
-// the create tool bar, zoom window and pan, Done and Cancel, Escape and Enter,
-// the recent-command bar, the prompt in the status bar and the coordinates.
+// the create tool bar with their split buttons, move node and distance, zoom
+// window and pan, Done, Cancel and Coordinate, Escape and Enter, the
+// recent-command bar, the snap menus, ortho, the grid dialog, the prompt in
+// the status bar and the coordinates.
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "drafting/prog.h"
@@ -24,6 +28,10 @@ class TUndoRedo;
 class TLanguage;
 class TAppConfig;
 class TSceneViewPort;
+class TObject2D;
+class TfrmCoord;
+class TfrmGrid;
+class TSetGrid;
 
 class TCadCommands : public QObject {
     Q_OBJECT
@@ -35,8 +43,8 @@ public:
     TPZ_00Prog& Prog() { return prog_; }
 
     // The recent-command bar: an item with the same tag moves to the front,
-    // at most 10 items, newest first.
-    void RecentCommandAdd(int tag, const QString& hint, std::function<void()> handler);
+    // at most 10 items, newest first. `icon` names the command's image.
+    void RecentCommandAdd(int tag, const QString& icon, const QString& hint, std::function<void()> handler);
     // The tags of the bar, newest first.
     std::vector<int> RecentTags() const;
     // Runs the newest command of the bar, if any.
@@ -47,21 +55,78 @@ public:
 
     // The drawing commands of the create tool bar.
     void CmdPoint();
+    void CmdPointGrid();
+    void CmdBoltCircle();
     void CmdLine();
+    void CmdLinePolar();
     void CmdRectangle();
     void CmdCircle();
+    void CmdCircleCtDia();
+    void CmdCircle3Pt();
     void CmdArc();
+    void CmdArcPolar();
+    void CmdArc3Pt();
+    void CmdEllipse();
+    void CmdEllipseOpen();
     void CmdPolyline();
     void CmdSpline();
+    // Move node and distance of the edit tool bar.
+    void CmdMoveNode();
+    void CmdDistance();
+
+    // The parameters of the command pages (point grid, bolt circle, polar
+    // line, circle by diameter, polar arc), indices 0 to 30.
+    std::array<double, 31> Values{};
+    // The command page shown in the info grid (0: none).
+    int Page() const { return page_; }
+
+    // "Coordinate": opens the coordinate dialog with the cursor point; OK
+    // makes the typed point a left click of the running task.
+    void CoordinateEntry();
+    TfrmCoord* CoordDialog() const { return coordDlg_; }
+    // "Grid Settings": opens the grid dialog.
+    void ShowGridDialog();
+    TfrmGrid* GridDialog() const { return gridDlg_; }
+    TSetGrid& SetGrid() { return *setGrid_; }
+    // The snap button's image: the mode's offset, + 6 with grid snap on.
+    int SnapImage() const;
+    // Whether the window or the pick selection serves the selection commands.
+    bool WinSelect() const { return winSelect_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Sets UsaSnap, registers the command and launches its first state.
-    void Start(int tag, const char* hintKey, TCADStateClass state, std::unique_ptr<TPZ_00CADPrgParam> param,
-               void (TCadCommands::*self)());
+    enum class TSnapSwitch { Off, On, Keep };
+    struct TCommand {
+        int tag;
+        const char* icon;
+        const char* hintKey;
+        TSnapSwitch snap;
+        int page;  // the command page, 0 none
+        void (TCadCommands::*self)();
+    };
+    struct TSubCommand {
+        const char* name;
+        const char* caption;
+        const char* icon;
+        void (TCadCommands::*run)();
+    };
+    // Shows the command's page, switches UsaSnap, registers the command and
+    // launches its first state.
+    void Start(const TCommand& command, TCADStateClass state, std::unique_ptr<TPZ_00CADPrgParam> param);
+    // Positions a finished object (or a container to explode).
+    void StartPositioned(const TCommand& command, std::unique_ptr<TObject2D> object, bool explode);
     void Connect(const char* action, std::function<void()> handler);
+    // A split tool button: its drop-down runs a sub-command and makes it the default.
+    void MakeSplit(const char* button, std::initializer_list<TSubCommand> subs);
+    QAction* AddCommandAction(QToolBar* bar, const char* name, const char* caption, const char* icon,
+                              QAction* before);
+    void BuildSnapControls();
+    void SnapModeClicked(int mode, bool checked);
+    void UpdateSnapImage();
+    void ShowValuePage(int page);
+    void HideValuePage();
     void UpdateBusyControls();
 
     QMainWindow& window_;
@@ -77,6 +142,14 @@ private:
         std::function<void()> handler;
     };
     std::vector<Recent> recent_;
+    std::map<QAction*, void (TCadCommands::*)()> splitDefault_;
+    std::unique_ptr<TSetGrid> setGrid_;
+    TfrmCoord* coordDlg_ = nullptr;
+    TfrmGrid* gridDlg_ = nullptr;
+    int snapOffset_ = 0;
+    int page_ = 0;
+    bool fillingPage_ = false;
+    bool winSelect_ = false;
     bool registeredCommand_ = false;
     bool afterCommandPrompt_ = false;
     bool restoreOrto_ = false;

@@ -153,10 +153,11 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
         if (auto* l = findChild<QLabel*>("lblCoordinate"))
             l->setText(Q(config_.FormatX(w.X) + "  " + config_.FormatY(w.Y)));
     };
-    cad_ = new TCadCommands(*this, *scene_, *drawing_, *undo_, language_, config_);
     RestoreWindowPosition();
     BuildMenus();
     ConnectCommands();
+    // After the menus: the CAD program adds its items to them.
+    cad_ = new TCadCommands(*this, *scene_, *drawing_, *undo_, language_, config_);
 
     // The command panel: it switches the grid on and applies the language
     // to both windows; then the saved layout and recent files come back.

@@ -36,6 +36,10 @@ ICADViewPort& TPZ_00Task::View() const {
     return *Owner.ViewPort();
 }
 
+void TPZ_00Task::ThrowInvalidParam(const char* message) {
+    throw EKernixException(message);
+}
+
 bool TPZ_00Task::Abandon(TCADStateClass& next) {
     if (Owner.ViewPort()) Owner.ViewPort()->SetRubberBand(nullptr);
     FreeParam();
@@ -50,21 +54,15 @@ VORNIK_DEFINE_CAD_STATE(TPZ_40DrawSizedPrimitive)
 TPZ_40DrawSizedPrimitive::TPZ_40DrawSizedPrimitive(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param,
                                                    TCADStateClass& next)
     : TPZ_00Task(owner, param, next) {
-    auto* p = dynamic_cast<TPZ_40DrawSizedPrimitiveParam*>(param);
-    if (!p || !p->Primitive || p->PointsCount == 0)
-        throw EKernixException("TPZ2D_DrawSizedPrimitiveParam: Invalid param");
+    constexpr const char* kMessage = "TPZ2D_DrawSizedPrimitiveParam: Invalid param";
+    auto& p = ParamAs<TPZ_40DrawSizedPrimitiveParam>(param, kMessage);
+    if (!p.Primitive || p.PointsCount == 0) ThrowInvalidParam(kMessage);
     SetDescriptionKey("474");
     Prog().LastPickedPoint = kFarPoint;
 }
 
 bool TPZ_40DrawSizedPrimitive::Complete(TCADStateClass& next) {
-    if (Param->AfterState) {
-        next = Param->AfterState;
-        return true;
-    }
-    TPZ_40DrawSizedPrimitiveParam& p = P();
-    Prog().AddToDrawing(std::move(p.Primitive));
-    return EndTask(next);
+    return Finish(P().Primitive, next);
 }
 
 bool TPZ_40DrawSizedPrimitive::ProcessEvent(TCADEventKind event, std::uint8_t mouseButton, std::uint16_t key,
@@ -136,18 +134,13 @@ TPZ_40DrawUnSizedPrimitive::TPZ_40DrawUnSizedPrimitive(TPZ_00CADProg& owner, TPZ
 }
 
 bool TPZ_40DrawUnSizedPrimitive::Complete(TCADStateClass& next) {
-    if (Param->AfterState) {
-        next = Param->AfterState;
-        return true;
-    }
     TPZ_40DrawUnSizedPrimitiveParam& p = P();
     if (auto* curve = dynamic_cast<TCurve2D*>(p.Primitive.get());
-        curve && !dynamic_cast<TPolyline2D*>(curve)) {
+        !Param->AfterState && curve && !dynamic_cast<TPolyline2D*>(curve)) {
         curve->SetCurvePrecision(Prog().CurvePrecision);
         curve->UpdateExtension();
     }
-    Prog().AddToDrawing(std::move(p.Primitive));
-    return EndTask(next);
+    return Finish(p.Primitive, next);
 }
 
 bool TPZ_40DrawUnSizedPrimitive::ProcessEvent(TCADEventKind event, std::uint8_t mouseButton,
@@ -197,10 +190,7 @@ bool TPZ_40DrawUnSizedPrimitive::ProcessEvent(TCADEventKind event, std::uint8_t 
                     }
                     return false;
                 case ucClosePath:
-                    if (Param->AfterState) {
-                        next = Param->AfterState;
-                        return true;
-                    }
+                    if (Param->AfterState) return Complete(next);
                     if (p.CurrentPoint >= 3) {
                         prim.ControlPoints.SetPoint(p.CurrentPoint, prim.ControlPoints.Get(0));
                         return Complete(next);
@@ -221,12 +211,14 @@ namespace {
 // The shared flow of the four-point arcs: the first click fills every
 // control point, each further click stores the next one, the following
 // point tracks the mouse; points 2 and 3 are the start and the end.
-template <typename Prim>
-bool FourPointEvent(TPZ_00State& state, TPZ_00Prog& prog, Prim& prim, std::uint16_t& current,
-                    TCADEventKind event, std::uint8_t mouseButton, std::uint16_t key, TCADStateClass& next,
-                    const std::function<bool(TCADStateClass&)>& complete,
-                    const std::function<bool(TCADStateClass&)>& abandon) {
-    ICADViewPort& view = *prog.ViewPort();
+template <typename Param>
+bool FourPointEvent(TPZ_00Task& task, Param& p, TCADEventKind event, std::uint8_t mouseButton,
+                    std::uint16_t key, TCADStateClass& next) {
+    using Prim = typename decltype(Param::Primitive)::element_type;
+    Prim& prim = *p.Primitive;
+    std::uint16_t& current = p.CurrentPoint;
+    TPZ_00Prog& prog = task.Prog();
+    ICADViewPort& view = task.View();
     auto place = [&](int i, const TPoint2D& world) {
         const TPoint2D local = prim.WorldToObject(world);
         if (i < 2) {
@@ -274,19 +266,29 @@ bool FourPointEvent(TPZ_00State& state, TPZ_00Prog& prog, Prim& prim, std::uint1
                 prim.SetStartAngle(0);
                 prim.SetEndAngle(1);
                 prim.SetEndAngle(0);
-                state.SetDescriptionKey("476");
+                task.SetDescriptionKey("476");
             }
-            if (current >= 4) return complete(next);
+            if (current >= 4) return task.Finish(p.Primitive, next);
             view.SetRubberBand(&prim);
             return false;
         }
         case cevUser:
-            if (key == ucCancel) return abandon(next);
-            if (key == ucDone) return current == 0 ? abandon(next) : complete(next);
+            if (key == ucCancel) return task.Abandon(next);
+            if (key == ucDone) return current == 0 ? task.Abandon(next) : task.Finish(p.Primitive, next);
             return false;
         default:
             return false;
     }
+}
+
+// The constructor's part of the four-point arcs.
+template <typename Param>
+void StartFourPoint(TPZ_00Task& task, TPZ_00CADPrgParam* param, const char* message, const char* promptKey) {
+    auto* p = dynamic_cast<Param*>(param);
+    if (!p || !p->Primitive) throw EKernixException(message);
+    task.SetDescriptionKey(promptKey);
+    p->CurrentPoint = 0;
+    task.Prog().LastPickedPoint = kFarPoint;
 }
 
 }  // namespace
@@ -296,27 +298,14 @@ VORNIK_DEFINE_CAD_STATE(TPZ_40DrawArcoPrimitive)
 TPZ_40DrawArcoPrimitive::TPZ_40DrawArcoPrimitive(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param,
                                                  TCADStateClass& next)
     : TPZ_00Task(owner, param, next) {
-    auto* p = dynamic_cast<TPZ_40DrawArcoPrimitiveParam*>(param);
-    if (!p || !p->Primitive) throw EKernixException("TPZ2D_DrawArcoPrimitive: Invalid param");
-    SetDescriptionKey("475");
-    p->CurrentPoint = 0;
-    Prog().LastPickedPoint = kFarPoint;
+    StartFourPoint<TPZ_40DrawArcoPrimitiveParam>(*this, param, "TPZ2D_DrawArcoPrimitive: Invalid param",
+                                                 "475");
 }
 
 bool TPZ_40DrawArcoPrimitive::ProcessEvent(TCADEventKind event, std::uint8_t mouseButton, std::uint16_t key,
                                            TShiftState, TCADStateClass& next) {
-    auto& p = static_cast<TPZ_40DrawArcoPrimitiveParam&>(*Param);
-    auto complete = [&](TCADStateClass& n) {
-        if (Param->AfterState) {
-            n = Param->AfterState;
-            return true;
-        }
-        Prog().AddToDrawing(std::move(p.Primitive));
-        return EndTask(n);
-    };
-    auto abandon = [&](TCADStateClass& n) { return Abandon(n); };
-    return FourPointEvent(*this, Prog(), *p.Primitive, p.CurrentPoint, event, mouseButton, key, next,
-                          complete, abandon);
+    return FourPointEvent(*this, static_cast<TPZ_40DrawArcoPrimitiveParam&>(*Param), event, mouseButton, key,
+                          next);
 }
 
 VORNIK_DEFINE_CAD_STATE(TPZ_40DrawEOPrimitive)
@@ -324,27 +313,13 @@ VORNIK_DEFINE_CAD_STATE(TPZ_40DrawEOPrimitive)
 TPZ_40DrawEOPrimitive::TPZ_40DrawEOPrimitive(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param,
                                              TCADStateClass& next)
     : TPZ_00Task(owner, param, next) {
-    auto* p = dynamic_cast<TPZ_40DrawEOPrimitiveParam*>(param);
-    if (!p || !p->Primitive) throw EKernixException("TPZ_40DEOPP: Invalid param");
-    SetDescriptionKey("482");
-    p->CurrentPoint = 0;
-    Prog().LastPickedPoint = kFarPoint;
+    StartFourPoint<TPZ_40DrawEOPrimitiveParam>(*this, param, "TPZ_40DEOPP: Invalid param", "482");
 }
 
 bool TPZ_40DrawEOPrimitive::ProcessEvent(TCADEventKind event, std::uint8_t mouseButton, std::uint16_t key,
                                          TShiftState, TCADStateClass& next) {
-    auto& p = static_cast<TPZ_40DrawEOPrimitiveParam&>(*Param);
-    auto complete = [&](TCADStateClass& n) {
-        if (Param->AfterState) {
-            n = Param->AfterState;
-            return true;
-        }
-        Prog().AddToDrawing(std::move(p.Primitive));
-        return EndTask(n);
-    };
-    auto abandon = [&](TCADStateClass& n) { return Abandon(n); };
-    return FourPointEvent(*this, Prog(), *p.Primitive, p.CurrentPoint, event, mouseButton, key, next,
-                          complete, abandon);
+    return FourPointEvent(*this, static_cast<TPZ_40DrawEOPrimitiveParam&>(*Param), event, mouseButton, key,
+                          next);
 }
 
 // ---- arc or circle through three points ----
@@ -369,8 +344,7 @@ VORNIK_DEFINE_CAD_STATE(TPZ_40DrawArco3Pt)
 
 TPZ_40DrawArco3Pt::TPZ_40DrawArco3Pt(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next)
     : TPZ_00Task(owner, param, next) {
-    if (!dynamic_cast<TPZ_40DrawArcoPrimitiveParam*>(param))
-        throw EKernixException("TPZ_40DrawArco3Pt: Invalid param");
+    ParamAs<TPZ_40DrawArcoPrimitiveParam>(param, "TPZ_40DrawArco3Pt: Invalid param");
     SetDescriptionKey("474");
     Prog().LastPickedPoint = kFarPoint;
 }
@@ -415,18 +389,10 @@ bool TPZ_40DrawArco3Pt::ProcessEvent(TCADEventKind event, std::uint8_t mouseButt
                 made->Layer = p.Primitive->Layer;
             }
             p.Primitive = std::move(made);
-            if (Param->AfterState) {
-                next = Param->AfterState;
-                return true;
-            }
-            Prog().AddToDrawing(std::move(p.Primitive));
-            return EndTask(next);
+            return Finish(p.Primitive, next);
         }
         case cevUser:
-            if (key == ucCancel || key == ucDone) {
-                View().SetRubberBand(nullptr);
-                return Abandon(next);
-            }
+            if (key == ucCancel || key == ucDone) return Abandon(next);
             return false;
         default:
             return false;
@@ -439,11 +405,15 @@ VORNIK_DEFINE_CAD_STATE(TPZ_40PositionObject)
 
 TPZ_40PositionObject::TPZ_40PositionObject(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param,
                                            TCADStateClass& next)
+    : TPZ_40PositionObject(owner, param, next, "TPZ_40PositionObject: Invalid param") {}
+
+TPZ_40PositionObject::TPZ_40PositionObject(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param,
+                                           TCADStateClass& next, const char* message)
     : TPZ_00Task(owner, param, next) {
-    auto* p = dynamic_cast<TPZ_40PositionObjectParam*>(param);
-    if (!p || !p->PositionedObject) throw EKernixException("TPZ_40PositionObject: Invalid param");
+    auto& p = ParamAs<TPZ_40PositionObjectParam>(param, message);
+    if (!p.PositionedObject) ThrowInvalidParam(message);
     SetDescriptionKey("473");
-    TObject2D& o = *p->PositionedObject;
+    TObject2D& o = *p.PositionedObject;
     o.UpdateExtension();
     original_ = o.GetModelTransform();
     auto* prim = dynamic_cast<TPrimitive2D*>(&o);
@@ -497,6 +467,47 @@ bool TPZ_40PositionObject::ProcessEvent(TCADEventKind event, std::uint8_t mouseB
         default:
             return false;
     }
+}
+
+VORNIK_DEFINE_CAD_STATE(TPZ_40PosizionaContainer)
+
+TPZ_40PosizionaContainer::TPZ_40PosizionaContainer(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param,
+                                                   TCADStateClass& next)
+    : TPZ_40PositionObject(owner, param, next, "TPZ_40PosizionaContainer: Invalid param") {}
+
+bool TPZ_40PosizionaContainer::ProcessEvent(TCADEventKind event, std::uint8_t mouseButton, std::uint16_t key,
+                                            TShiftState shift, TCADStateClass& next) {
+    auto* sheet = dynamic_cast<TPZ_40PositionContainerParam*>(Param);
+    // The reference point lands on the snapped cursor: that is the position shown.
+    auto show = [&](const TPoint2D& at) {
+        if (!sheet) return;
+        if (sheet->EditX) sheet->EditX(at.X);
+        if (sheet->EditY) sheet->EditY(at.Y);
+    };
+    const bool place = event == cevMouseDown && mouseButton == kButtonLeft && !Param->AfterState;
+    if (!place) {
+        const bool result = TPZ_40PositionObject::ProcessEvent(event, mouseButton, key, shift, next);
+        if (event == cevMouseMove) show(Prog().SnappedCursorPoint());
+        return result;
+    }
+    // The sheet builds the real objects: the container was only their picture.
+    const TPoint2D at = Prog().SnappedCursorPoint();
+    View().SetRubberBand(nullptr);
+    std::function<void()> confirm;
+    if (sheet) {
+        sheet->PositionedObject.reset();
+        confirm = sheet->ConfirmButton;
+    }
+    show(at);
+    Prog().IgnoreEvents = true;
+    try {
+        if (confirm) confirm();
+    } catch (...) {
+        Prog().IgnoreEvents = false;
+        throw;
+    }
+    Prog().IgnoreEvents = false;
+    return EndTask(next);
 }
 
 VORNIK_DEFINE_CAD_STATE(TPZ_40ExplodeContainer)

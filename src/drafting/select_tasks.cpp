@@ -80,41 +80,59 @@ TPZ_50SelectObjectsParam& CheckSelectParam(TPZ_00CADPrgParam* param, const char*
 
 }  // namespace
 
+// ---- the common part of the picking tasks ----
+
+TPZ_50PickTask::TPZ_50PickTask(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next,
+                               const char* message, const char* promptKey)
+    : TPZ_00Task(owner, param, next) {
+    TPZ_50SelectObjectsParam& p = CheckSelectParam(param, message);
+    SetDescriptionKey(promptKey);
+    Prog().ShowAperture(p.AperturePoint, p.Aperture);
+}
+
+bool TPZ_50PickTask::ProcessEvent(TCADEventKind event, std::uint8_t mouseButton, std::uint16_t key,
+                                  TShiftState, TCADStateClass& next) {
+    TPZ_50SelectObjectsParam& p = P();
+    switch (event) {
+        case cevMouseMove:
+            FollowAperture(Prog(), p, event);
+            return false;
+        case cevInvalidate:
+            FollowAperture(Prog(), p, event);
+            Invalidated();
+            return false;
+        case cevMouseUp: {
+            if (!IsLeftUp(event, mouseButton)) return false;
+            TObject2D* o = AcceptedPick(Prog(), p);
+            return o && Picked(*o, next);
+        }
+        case cevUser:
+            if (key == ucCancel) return Abandon(next);
+            if (key == ucDone) return Done(next);
+            return false;
+        default:
+            return false;
+    }
+}
+
+void TPZ_50PickTask::ShowPicked(TObject2D& o, bool added) {
+    TPZ_50SelectObjectsParam& p = P();
+    View().SetSelection(p.Selected(), false);
+    NotifySelected(Prog(), p, &o, added, p.PickCode);
+}
+
 // ---- one object ----
 
 VORNIK_DEFINE_CAD_STATE(TPZ_50Seleziona1Ogg)
 
 TPZ_50Seleziona1Ogg::TPZ_50Seleziona1Ogg(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next)
-    : TPZ_00Task(owner, param, next) {
-    TPZ_50SelectObjectsParam& p = CheckSelectParam(param, "TPZ_Select1Object: Invalid param");
-    SetDescriptionKey("477");
-    Prog().ShowAperture(p.AperturePoint, p.Aperture);
-}
+    : TPZ_50PickTask(owner, param, next, "TPZ_Select1Object: Invalid param", "477") {}
 
-bool TPZ_50Seleziona1Ogg::ProcessEvent(TCADEventKind event, std::uint8_t mouseButton, std::uint16_t key,
-                                       TShiftState, TCADStateClass& next) {
-    auto& p = static_cast<TPZ_50SelectObjectsParam&>(*Param);
-    switch (event) {
-        case cevMouseMove:
-        case cevInvalidate:
-            FollowAperture(Prog(), p, event);
-            return false;
-        case cevMouseUp: {
-            if (!IsLeftUp(event, mouseButton)) return false;
-            TObject2D* o = AcceptedPick(Prog(), p);
-            if (!o) return false;
-            p.SelectedObjects.Add(o);
-            View().SetSelection(p.Selected(), false);
-            NotifySelected(Prog(), p, o, true, p.PickCode);
-            View().HideRubberPolyline();
-            return EndTask(next);
-        }
-        case cevUser:
-            if (key == ucCancel || key == ucDone) return Abandon(next);
-            return false;
-        default:
-            return false;
-    }
+bool TPZ_50Seleziona1Ogg::Picked(TObject2D& o, TCADStateClass& next) {
+    P().SelectedObjects.Add(&o);
+    ShowPicked(o, true);
+    View().HideRubberPolyline();
+    return EndTask(next);
 }
 
 // ---- two objects ----
@@ -122,52 +140,28 @@ bool TPZ_50Seleziona1Ogg::ProcessEvent(TCADEventKind event, std::uint8_t mouseBu
 VORNIK_DEFINE_CAD_STATE(TPZ_50Seleziona2Ogg)
 
 TPZ_50Seleziona2Ogg::TPZ_50Seleziona2Ogg(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next)
-    : TPZ_00Task(owner, param, next) {
-    TPZ_50SelectObjectsParam& p = CheckSelectParam(param, "TPZ_Select2Object: Invalid param");
-    SetDescriptionKey("477");
-    Prog().ShowAperture(p.AperturePoint, p.Aperture);
-}
+    : TPZ_50PickTask(owner, param, next, "TPZ_Select2Object: Invalid param", "477") {}
 
-bool TPZ_50Seleziona2Ogg::ProcessEvent(TCADEventKind event, std::uint8_t mouseButton, std::uint16_t key,
-                                       TShiftState, TCADStateClass& next) {
-    auto& p = static_cast<TPZ_50SelectObjectsParam&>(*Param);
-    switch (event) {
-        case cevMouseMove:
-        case cevInvalidate:
-            FollowAperture(Prog(), p, event);
-            return false;
-        case cevMouseUp: {
-            if (!IsLeftUp(event, mouseButton)) return false;
-            TObject2D* o = AcceptedPick(Prog(), p);
-            if (!o) return false;
-            Prog().PickPoints[std::clamp(count_, 0, 1)] = Prog().CursorPoint;
-            bool added;
-            if (p.Contains(*o)) {
-                p.SelectedObjects.Delete(o->ID);
-                --count_;
-                added = false;
-                SetDescriptionKey("477");
-            } else {
-                p.SelectedObjects.Add(o);
-                ++count_;
-                added = true;
-                SetDescriptionKey("477B");
-            }
-            View().SetSelection(p.Selected(), false);
-            NotifySelected(Prog(), p, o, added, p.PickCode);
-            if (count_ >= 2) {
-                View().HideRubberPolyline();
-                return EndTask(next);
-            }
-            Prog().ShowAperture(p.AperturePoint, p.Aperture);
-            return false;
-        }
-        case cevUser:
-            if (key == ucCancel || key == ucDone) return Abandon(next);
-            return false;
-        default:
-            return false;
+bool TPZ_50Seleziona2Ogg::Picked(TObject2D& o, TCADStateClass& next) {
+    TPZ_50SelectObjectsParam& p = P();
+    Prog().PickPoints[std::clamp(count_, 0, 1)] = Prog().CursorPoint;
+    const bool added = !p.Contains(o);
+    if (added) {
+        p.SelectedObjects.Add(&o);
+        ++count_;
+        SetDescriptionKey("477B");
+    } else {
+        p.SelectedObjects.Delete(o.ID);
+        --count_;
+        SetDescriptionKey("477");
     }
+    ShowPicked(o, added);
+    if (count_ >= 2) {
+        View().HideRubberPolyline();
+        return EndTask(next);
+    }
+    Prog().ShowAperture(p.AperturePoint, p.Aperture);
+    return false;
 }
 
 // ---- many objects ----
@@ -175,59 +169,37 @@ bool TPZ_50Seleziona2Ogg::ProcessEvent(TCADEventKind event, std::uint8_t mouseBu
 VORNIK_DEFINE_CAD_STATE(TPZ_50SelectObjects)
 
 TPZ_50SelectObjects::TPZ_50SelectObjects(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next)
-    : TPZ_50SelectObjects(owner, param, next, TPickFilter::All) {}
+    : TPZ_50PickTask(owner, param, next, "TCAD2DSelectObjects: Invalid param", "477A") {}
 
-TPZ_50SelectObjects::TPZ_50SelectObjects(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next,
-                                         TPickFilter)
-    : TPZ_00Task(owner, param, next) {
-    TPZ_50SelectObjectsParam& p = CheckSelectParam(param, "TCAD2DSelectObjects: Invalid param");
-    SetDescriptionKey("477A");
-    Prog().ShowAperture(p.AperturePoint, p.Aperture);
+bool TPZ_50SelectObjects::Picked(TObject2D& o, TCADStateClass&) {
+    TPZ_50SelectObjectsParam& p = P();
+    const bool added = !p.Contains(o);
+    if (added)
+        p.SelectedObjects.Add(&o);
+    else
+        p.SelectedObjects.Delete(o.ID);
+    ShowPicked(o, added);
+    return false;
 }
 
-bool TPZ_50SelectObjects::ProcessEvent(TCADEventKind event, std::uint8_t mouseButton, std::uint16_t key,
-                                       TShiftState, TCADStateClass& next) {
-    auto& p = static_cast<TPZ_50SelectObjectsParam&>(*Param);
-    switch (event) {
-        case cevMouseMove:
-            p.AperturePoint = Prog().CursorPoint;
-            Prog().ShowAperture(p.AperturePoint, p.Aperture);
-            return false;
-        case cevInvalidate:
-            Prog().ShowAperture(p.AperturePoint, p.Aperture);
-            // The caller restores its own marking of every selected object.
-            for (TGraphicObject* o : p.Selected()) NotifySelected(Prog(), p, o, true, kPickNoObject);
-            return false;
-        case cevMouseUp: {
-            if (!IsLeftUp(event, mouseButton)) return false;
-            TObject2D* o = AcceptedPick(Prog(), p);
-            if (!o) return false;
-            const bool added = !p.Contains(*o);
-            if (added)
-                p.SelectedObjects.Add(o);
-            else
-                p.SelectedObjects.Delete(o->ID);
-            View().SetSelection(p.Selected(), false);
-            NotifySelected(Prog(), p, o, added, p.PickCode);
-            return false;
-        }
-        case cevUser:
-            if (key == ucCancel) return Abandon(next);
-            if (key == ucDone) {
-                View().HideRubberPolyline();
-                return EndTask(next);
-            }
-            return false;
-        default:
-            return false;
-    }
+bool TPZ_50SelectObjects::Done(TCADStateClass& next) {
+    View().HideRubberPolyline();
+    return EndTask(next);
+}
+
+void TPZ_50SelectObjects::Invalidated() {
+    // The caller restores its own marking of every selected object.
+    TPZ_50SelectObjectsParam& p = P();
+    for (TGraphicObject* o : p.Selected()) NotifySelected(Prog(), p, o, true, kPickNoObject);
 }
 
 VORNIK_DEFINE_CAD_STATE(TPZ_50SelectPuntiAndArchi)
 
 TPZ_50SelectPuntiAndArchi::TPZ_50SelectPuntiAndArchi(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param,
                                                      TCADStateClass& next)
-    : TPZ_50SelectObjects(owner, param, next, TPickFilter::Points) {}
+    : TPZ_50SelectObjects(owner, param, next) {
+    if (P().PickFilter == TPickFilter::All) P().PickFilter = TPickFilter::Points;
+}
 
 // ---- a point ----
 

@@ -25,6 +25,19 @@ public:
     std::unique_ptr<TObject2D> PositionedObject;
 };
 
+// A container positioned for a command-panel sheet: its position is shown
+// while it moves, and the sheet builds the real objects when it is placed.
+class TPZ_40PositionContainerParam : public TPZ_40PositionObjectParam {
+public:
+    using TPZ_40PositionObjectParam::TPZ_40PositionObjectParam;
+    // The sheet's position fields, told the X and the Y (drawing units) of
+    // the container's lower-left corner minus its reference point.
+    std::function<void(double)> EditX, EditY;
+    // The sheet's confirm button: builds the real objects at the shown
+    // position. It runs inside the task and must not start an operation.
+    std::function<void()> ConfirmButton;
+};
+
 class TPZ_40DrawUnSizedPrimitiveParam : public TPZ_00CommonParam {
 public:
     explicit TPZ_40DrawUnSizedPrimitiveParam(std::unique_ptr<TPrimitive2D> primitive, bool ortoAllowed = true)
@@ -120,11 +133,33 @@ class TPZ_00Task : public TPZ_00State {
 public:
     using TPZ_00State::TPZ_00State;
 
-protected:
     TPZ_00Prog& Prog() const { return static_cast<TPZ_00Prog&>(Owner); }
     ICADViewPort& View() const;
     // Frees the parameter, clears the rubber band, and the idle state follows.
     bool Abandon(TCADStateClass& next);
+    // The object is made: the parameter's AfterState follows when it names
+    // one (the object stays with the parameter), otherwise the object is
+    // added to the drawing and the task ends.
+    template <typename T>
+    bool Finish(std::unique_ptr<T>& object, TCADStateClass& next) {
+        if (Param->AfterState) {
+            next = Param->AfterState;
+            return true;
+        }
+        Prog().AddToDrawing(std::move(object));
+        return EndTask(next);
+    }
+
+protected:
+    // The parameter as the task's class; throws EKernixException(message)
+    // when it is of another class or none.
+    template <typename P>
+    static P& ParamAs(TPZ_00CADPrgParam* param, const char* message) {
+        auto* p = dynamic_cast<P*>(param);
+        if (!p) ThrowInvalidParam(message);
+        return *p;
+    }
+    [[noreturn]] static void ThrowInvalidParam(const char* message);
 };
 
 #define VORNIK_TASK(Cls)                                                                                   \
@@ -166,10 +201,24 @@ private:
 
 class TPZ_40PositionObject : public TPZ_00Task {
     VORNIK_TASK(TPZ_40PositionObject)
-private:
+protected:
+    TPZ_40PositionObject(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next,
+                         const char* message);
+    // The object placed with its reference point on `p` (drawing units).
     void MoveTo(const TPoint2D& p);
     TPoint2D reference_;
     TMatrix4 original_;
+};
+
+// Positions a container for a command-panel sheet: the sheet's position
+// fields follow the mouse, and the click hands the position to the sheet
+// instead of adding the container.
+class TPZ_40PosizionaContainer : public TPZ_40PositionObject {
+    VORNIK_CAD_STATE(TPZ_40PosizionaContainer)
+public:
+    TPZ_40PosizionaContainer(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next);
+    bool ProcessEvent(TCADEventKind event, std::uint8_t mouseButton, std::uint16_t key, TShiftState shift,
+                      TCADStateClass& next) override;
 };
 
 // Adds the children of the positioned container to the drawing and ends.
@@ -177,23 +226,63 @@ class TPZ_40ExplodeContainer : public TPZ_00Task {
     VORNIK_TASK(TPZ_40ExplodeContainer)
 };
 
-class TPZ_50Seleziona1Ogg : public TPZ_00Task {
-    VORNIK_TASK(TPZ_50Seleziona1Ogg)
+// The common part of the object-picking tasks: the aperture square follows
+// the cursor, a left-button release picks, Cancel abandons.
+class TPZ_50PickTask : public TPZ_00Task {
+public:
+    bool ProcessEvent(TCADEventKind event, std::uint8_t mouseButton, std::uint16_t key, TShiftState shift,
+                      TCADStateClass& next) override;
+
+protected:
+    // Checks the parameter (throwing `message`), sets the prompt and draws
+    // the aperture square.
+    TPZ_50PickTask(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next, const char* message,
+                   const char* promptKey);
+    TPZ_50SelectObjectsParam& P() const { return static_cast<TPZ_50SelectObjectsParam&>(*Param); }
+    // An accepted pick of `o`; true to leave the state with `next`.
+    virtual bool Picked(TObject2D& o, TCADStateClass& next) = 0;
+    // Done; abandons unless a task says otherwise.
+    virtual bool Done(TCADStateClass& next) { return Abandon(next); }
+    // The view was redrawn (the aperture square is drawn again already).
+    virtual void Invalidated() {}
+    // The selection highlighted and OnSelected told of `o`.
+    void ShowPicked(TObject2D& o, bool added);
 };
 
-class TPZ_50Seleziona2Ogg : public TPZ_00Task {
-    VORNIK_TASK(TPZ_50Seleziona2Ogg)
+class TPZ_50Seleziona1Ogg : public TPZ_50PickTask {
+    VORNIK_CAD_STATE(TPZ_50Seleziona1Ogg)
+public:
+    TPZ_50Seleziona1Ogg(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next);
+
+protected:
+    bool Picked(TObject2D& o, TCADStateClass& next) override;
+};
+
+class TPZ_50Seleziona2Ogg : public TPZ_50PickTask {
+    VORNIK_CAD_STATE(TPZ_50Seleziona2Ogg)
+public:
+    TPZ_50Seleziona2Ogg(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next);
+
+protected:
+    bool Picked(TObject2D& o, TCADStateClass& next) override;
+
 private:
     int count_ = 0;
 };
 
-class TPZ_50SelectObjects : public TPZ_00Task {
-    VORNIK_TASK(TPZ_50SelectObjects)
+class TPZ_50SelectObjects : public TPZ_50PickTask {
+    VORNIK_CAD_STATE(TPZ_50SelectObjects)
+public:
+    TPZ_50SelectObjects(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next);
+
 protected:
-    TPZ_50SelectObjects(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next,
-                        TPickFilter filter);
+    bool Picked(TObject2D& o, TCADStateClass& next) override;
+    bool Done(TCADStateClass& next) override;
+    void Invalidated() override;
 };
 
+// As the many-object pick; the parameter's PickFilter chooses points, or
+// circles and arcs (points when it is left at All).
 class TPZ_50SelectPuntiAndArchi : public TPZ_50SelectObjects {
     VORNIK_CAD_STATE(TPZ_50SelectPuntiAndArchi)
 public:

@@ -96,12 +96,12 @@ TEST_F(CadWindowTest, RecentCommandsNewestFirstAndEnterRepeatsTheNewest) {
     EXPECT_EQ(w.Cad().RecentTags(), (std::vector<int>{201, 401}));
     w.Cad().EscapePressed();
     EXPECT_FALSE(w.Cad().Prog().Busy());
-    for (int i = 0; i < 11; ++i) w.Cad().RecentCommandAdd(1000 + i, "x", [] {});
+    for (int i = 0; i < 11; ++i) w.Cad().RecentCommandAdd(1000 + i, "", "x", [] {});
     const auto tags = w.Cad().RecentTags();
     ASSERT_EQ(tags.size(), 10u);
     EXPECT_EQ(tags.front(), 1010);
     EXPECT_EQ(tags.back(), 1001);
-    w.Cad().RecentCommandAdd(201, "line", [this] { Trigger("sbtLine"); });
+    w.Cad().RecentCommandAdd(201, "line", "line", [this] { Trigger("sbtLine"); });
     w.Cad().EnterPressed();
     EXPECT_TRUE(w.Cad().Prog().Busy());
     w.Cad().EscapePressed();
