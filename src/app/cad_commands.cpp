@@ -326,8 +326,10 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
                 ParseDouble(grid->item(row, 1)->text().replace(',', '.').trimmed().toStdString());
             if (!v) return;
             Values[page->base + row] = *v;
-            // The command starts again with the new value.
+            // The command starts again with the new value, on the same page.
+            restartingPage_ = true;
             (this->*page->rerun)();
+            restartingPage_ = false;
         });
     UpdateBusyControls();
 }
@@ -700,6 +702,7 @@ void TCadCommands::ShowValuePage(int page) {
 }
 
 void TCadCommands::HideValuePage() {
+    if (restartingPage_) return;
     page_ = 0;
     if (auto* grid = window_.findChild<QTableWidget*>("SGInfoEdit")) grid->hide();
 }

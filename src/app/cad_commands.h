@@ -149,6 +149,7 @@ private:
     int snapOffset_ = 0;
     int page_ = 0;
     bool fillingPage_ = false;
+    bool restartingPage_ = false;
     bool winSelect_ = false;
     bool registeredCommand_ = false;
     bool afterCommandPrompt_ = false;

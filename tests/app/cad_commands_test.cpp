@@ -5,10 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 
+#include "app/coord_dialog.h"
+#include "app/grid_dialog.h"
 #include "app/main_window.h"
+#include "drafting/tasks.h"
 #include "fake_dialogs.h"
 #include "model/drawing.h"
 #include "model/primitives.h"
@@ -26,7 +33,7 @@ protected:
         w.resize(1000, 700);
         w.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-        w.Cad().Prog().Snap2Grid = true;  // steps of 10
+        w.Cad().SetGrid().Apply(true);  // steps of 10
     }
     QPoint Px(double x, double y) {
         const auto p = w.Scene().WorldToScreen(Point2D(x, y));
@@ -105,6 +112,130 @@ TEST_F(CadWindowTest, RecentCommandsNewestFirstAndEnterRepeatsTheNewest) {
     w.Cad().EnterPressed();
     EXPECT_TRUE(w.Cad().Prog().Busy());
     w.Cad().EscapePressed();
+}
+
+TEST_F(CadWindowTest, ChosenSubCommandBecomesTheSplitButtonsDefault) {
+    auto* button = w.findChild<QAction*>("sbtLine");
+    Trigger("mnuLinePolar");
+    EXPECT_EQ(w.Cad().Prog().CurrentOperation, TPZ_40PositionObject::StaticClass());
+    EXPECT_EQ(w.Cad().Page(), 6);  // the polar line's values
+    w.Cad().EscapePressed();
+    EXPECT_EQ(button->data().toString(), "mnuLinePolar");
+    EXPECT_EQ(button->text(), w.findChild<QAction*>("mnuLinePolar")->text());
+    button->trigger();  // the polar line again
+    EXPECT_EQ(w.Cad().Prog().CurrentOperation, TPZ_40PositionObject::StaticClass());
+    EXPECT_EQ(w.Cad().RecentTags().front(), 202);
+    Trigger("mnuSubLine");
+    EXPECT_EQ(w.Cad().Prog().CurrentOperation, TPZ_40DrawSizedPrimitive::StaticClass());
+    EXPECT_EQ(button->data().toString(), "mnuSubLine");
+    w.Cad().EscapePressed();
+}
+
+TEST_F(CadWindowTest, PointGridIsPlacedByOneClickAndEditingItsPageRestartsIt) {
+    w.Scene().ZoomToBox(TPoint3D(-100, -100, 0), TPoint3D(100, 100, 0));
+    Trigger("mnuPointGrid");
+    ASSERT_EQ(w.Cad().Page(), 2);
+    auto* page = w.findChild<QTableWidget*>("SGInfoEdit");
+    ASSERT_TRUE(page->isVisible());
+    page->item(2, 1)->setText("2");    // points along the angle
+    page->item(3, 1)->setText("3,0");  // rows across, with a decimal comma
+    EXPECT_EQ(w.Cad().Values[7], 2);
+    EXPECT_EQ(w.Cad().Values[8], 3);
+    page->item(0, 1)->setText("abc");  // not a number: nothing changes
+    EXPECT_EQ(w.Cad().Values[5], 10);
+    EXPECT_TRUE(w.Cad().Prog().Busy());
+    Click(20, 30);
+    const auto objects = Objects();
+    ASSERT_EQ(objects.size(), 6u);
+    EXPECT_EQ(dynamic_cast<TPunto2D&>(*objects[0]).WorldControlPoint(0), Point2D(20, 30));
+    EXPECT_FALSE(page->isVisible());  // the page goes with the operation
+    Trigger("sbtUndo");
+    EXPECT_TRUE(Objects().empty());
+}
+
+TEST_F(CadWindowTest, SnapModeItemsMirrorEachOtherAndAClickOnTheCheckedOneSwitchesSnapOff) {
+    TCadCommands& cad = w.Cad();
+    cad.SetGrid().Apply(false);
+    Trigger("mnuSBMidpoint");
+    EXPECT_TRUE(w.findChild<QAction*>("mnuMidPoint")->isChecked());
+    EXPECT_EQ(cad.Prog().SnapMode, 11);
+    EXPECT_EQ(cad.SnapImage(), 2);
+    Trigger("mnuCenter");
+    EXPECT_TRUE(w.findChild<QAction*>("mnuSBCenter")->isChecked());
+    EXPECT_FALSE(w.findChild<QAction*>("mnuSBMidpoint")->isChecked());
+    EXPECT_EQ(cad.Prog().SnapMode, 13);
+    Trigger("mnuSnap2Grid");
+    EXPECT_TRUE(cad.Prog().Snap2Grid);
+    EXPECT_TRUE(w.findChild<QAction*>("mnuSBSnap2Grid")->isChecked());
+    EXPECT_EQ(cad.SnapImage(), 3 + 6);
+    Trigger("mnuSBCenter");  // the checked one
+    EXPECT_FALSE(w.findChild<QAction*>("mnuCenter")->isChecked());
+    EXPECT_EQ(cad.Prog().SnapMode, 0);
+    EXPECT_EQ(cad.SnapImage(), 6);
+    EXPECT_EQ(w.findChild<QAction*>("sbtSnap")->property("imageIndex").toInt(), 6);
+    Trigger("sbtUseOrtho");
+    EXPECT_TRUE(cad.Prog().UseOrto);
+    EXPECT_TRUE(w.findChild<QAction*>("mnuOrtho")->isChecked());
+    Trigger("mnuOrtho");
+    EXPECT_FALSE(cad.Prog().UseOrto);
+    EXPECT_FALSE(w.findChild<QAction*>("sbtUseOrtho")->isChecked());
+}
+
+TEST_F(CadWindowTest, CoordinateActsAsALeftClickWithGridSnap) {
+    EXPECT_FALSE(w.findChild<QAction*>("mnuCoord")->isEnabled());
+    Trigger("sbtLine");
+    ASSERT_TRUE(w.findChild<QAction*>("mnuCoord")->isEnabled());
+    auto type = [this](const char* x, const char* y) {
+        Trigger("mnuCoord");
+        TfrmCoord* dlg = w.Cad().CoordDialog();
+        ASSERT_NE(dlg, nullptr);
+        dlg->findChild<QLineEdit*>("txtCoordX")->setText(x);
+        dlg->findChild<QLineEdit*>("txtCoordY")->setText(y);
+        dlg->accept();
+    };
+    type("12.3", "-4");
+    type("28", "31");
+    const auto objects = Objects();
+    ASSERT_EQ(objects.size(), 1u);
+    auto& line = dynamic_cast<TLine2D&>(*objects[0]);
+    EXPECT_EQ(line.ControlPoints.Get(0), Point2D(10, 0));
+    EXPECT_EQ(line.ControlPoints.Get(1), Point2D(30, 30));
+}
+
+TEST_F(CadWindowTest, GridDialogChangesLiveAndCancelSetsTheStepsBack) {
+    config.SnapX = config.SnapY = 10;
+    config.GridX = config.GridY = 10;
+    w.Scene().SetGridStepX(10);
+    w.Scene().SetGridStepY(10);
+    TCadCommands& cad = w.Cad();
+    cad.SetGrid().Apply(false);
+    Trigger("mnuSBGridSet");
+    TfrmGrid* dlg = cad.GridDialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_FALSE(w.StatusMessage().isEmpty());
+    dlg->findChild<QComboBox*>("nol_cboXSnap")->setEditText("2.5");
+    EXPECT_EQ(cad.Prog().XSnap, 2.5);
+    EXPECT_EQ(cad.Prog().YSnap, 2.5);  // linked
+    dlg->findChild<QComboBox*>("nol_cboGridX")->setEditText("5");
+    EXPECT_EQ(w.Scene().GridStepY, 5);
+    dlg->findChild<QCheckBox*>("chkSnap2Grid")->setChecked(true);
+    EXPECT_TRUE(cad.Prog().Snap2Grid);
+    EXPECT_TRUE(w.findChild<QAction*>("mnuSnap2Grid")->isChecked());
+    dlg->reject();
+    EXPECT_EQ(cad.Prog().XSnap, 10);
+    EXPECT_EQ(w.Scene().GridStepX, 10);
+    EXPECT_TRUE(cad.Prog().Snap2Grid);  // grid snap is no value of the dialog's
+    EXPECT_TRUE(w.StatusMessage().isEmpty());
+
+    Trigger("mnuSBGridSet");
+    dlg->findChild<QCheckBox*>("chkUnisceSnap")->setChecked(false);
+    dlg->findChild<QComboBox*>("nol_cboYSnap")->setEditText("0.5");
+    EXPECT_EQ(cad.Prog().XSnap, 10);
+    dlg->findChild<QComboBox*>("nol_cboGridX")->setEditText("25");
+    dlg->accept();
+    EXPECT_EQ(config.SnapY, 0.5);
+    EXPECT_EQ(config.SnapX, 10);
+    EXPECT_EQ(config.GridX, 25);
 }
 
 }  // namespace

@@ -92,13 +92,52 @@ TEST_F(CadProgTest, CoordinateEntryActsAsAClickWithGridSnap) {
     ExpectPoint(line.ControlPoints.Get(1), 30, 0);
 }
 
-TEST_F(CadProgTest, WrongParameterEndsTheOperationWithItsMessage) {
-    prog.LaunchOperation(TPZ_40DrawSizedPrimitive::StaticClass(), std::make_unique<TPZ_70Sel2PuntiParam>());
+struct WrongParamCase {
+    const char* name;
+    TCADStateClass (*task)();
+    const char* message;
+};
+
+class WrongParameterTest : public DraftingTest, public ::testing::WithParamInterface<WrongParamCase> {};
+
+TEST_P(WrongParameterTest, EndsTheOperationWithTheTasksMessage) {
+    // A parameter no task takes.
+    prog.LaunchOperation(GetParam().task(), std::make_unique<TPZ_00CommonParam>());
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "TPZ2D_DrawSizedPrimitiveParam: Invalid param");
+    EXPECT_EQ(errors[0], GetParam().message);
     EXPECT_FALSE(prog.Busy());
     EXPECT_EQ(prog.CurrentState()->Class(), TPZ_00CADIdleState::StaticClass());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tasks, WrongParameterTest,
+    ::testing::Values(
+        WrongParamCase{"PositionObject", &TPZ_40PositionObject::StaticClass,
+                       "TPZ_40PositionObject: Invalid param"},
+        WrongParamCase{"PosizionaContainer", &TPZ_40PosizionaContainer::StaticClass,
+                       "TPZ_40PosizionaContainer: Invalid param"},
+        WrongParamCase{"DrawSized", &TPZ_40DrawSizedPrimitive::StaticClass,
+                       "TPZ2D_DrawSizedPrimitiveParam: Invalid param"},
+        WrongParamCase{"DrawUnSized", &TPZ_40DrawUnSizedPrimitive::StaticClass,
+                       "TPZ2D_DrawUnSizedPrimitive: Invalid param"},
+        WrongParamCase{"DrawEO", &TPZ_40DrawEOPrimitive::StaticClass, "TPZ_40DEOPP: Invalid param"},
+        WrongParamCase{"DrawArco", &TPZ_40DrawArcoPrimitive::StaticClass,
+                       "TPZ2D_DrawArcoPrimitive: Invalid param"},
+        WrongParamCase{"DrawArco3Pt", &TPZ_40DrawArco3Pt::StaticClass, "TPZ_40DrawArco3Pt: Invalid param"},
+        WrongParamCase{"Select1", &TPZ_50Seleziona1Ogg::StaticClass, "TPZ_Select1Object: Invalid param"},
+        WrongParamCase{"Select2", &TPZ_50Seleziona2Ogg::StaticClass, "TPZ_Select2Object: Invalid param"},
+        WrongParamCase{"SelectMany", &TPZ_50SelectObjects::StaticClass, "TCAD2DSelectObjects: Invalid param"},
+        WrongParamCase{"SelectPointsAndArcs", &TPZ_50SelectPuntiAndArchi::StaticClass,
+                       "TCAD2DSelectObjects: Invalid param"},
+        WrongParamCase{"SelectPoint", &TPZ_50SelectPoint::StaticClass, "TCAD2DSelectPoint: Invalid param"},
+        WrongParamCase{"WinSelect", &TPZ_51WinSelectObjects::StaticClass,
+                       "TPZ_51WinSelectObjects: Invalid param"},
+        WrongParamCase{"EditSelected", &TPZ_60EditSelectedPrimitive::StaticClass,
+                       "TPZ_51EditSelectedPrimitive: Invalid param"},
+        WrongParamCase{"EditPrimitive", &TPZ_60EditPrimitive::StaticClass,
+                       "TPZ2D_EditPrimitive: Invalid param"},
+        WrongParamCase{"Distance", &TPZ_70Sel2Punti::StaticClass, "TPZ_70Sel2Punti: Invalid param"}),
+    [](const ::testing::TestParamInfo<WrongParamCase>& param) { return param.param.name; });
 
 TEST_F(CadProgTest, IdleStateRefusesALeftOverParameter) {
     prog.LaunchOperation(TPZ_00CADIdleState::StaticClass(), std::make_unique<TPZ_00CommonParam>());

@@ -324,6 +324,48 @@ TEST_F(TasksTest, BoltCircleCentreFollowsTheCursor) {
     ExpectPoint(box.SecondEdge, 60, 60);
 }
 
+TEST_F(TasksTest, PositionedContainerShowsItsPositionAndLetsTheSheetBuildTheObjects) {
+    auto param = std::make_unique<TPZ_40PositionContainerParam>(MakeBoltCircle(10, 0, 90, 4, 0));
+    TPoint2D shown(0, 0);
+    int confirmed = 0;
+    param->EditX = [&](double x) { shown.X = x; };
+    param->EditY = [&](double y) { shown.Y = y; };
+    param->ConfirmButton = [&] {
+        ++confirmed;
+        EXPECT_TRUE(prog.IgnoreEvents);
+    };
+    prog.LaunchOperation(TPZ_40PosizionaContainer::StaticClass(), std::move(param));
+    EXPECT_EQ(Prompt(), Text("473"));
+    Move(30, 40);
+    ExpectPoint(shown, 30, 40);
+    EXPECT_NE(view.RubberBand, nullptr);
+    Click(50, 60);
+    ExpectPoint(shown, 50, 60);
+    EXPECT_EQ(confirmed, 1);
+    // The container was only a picture of what the sheet builds.
+    EXPECT_TRUE(Objects().empty());
+    EXPECT_EQ(view.RubberBand, nullptr);
+    EXPECT_FALSE(prog.Busy());
+    EXPECT_FALSE(prog.IgnoreEvents);
+}
+
+TEST_F(TasksTest, ThreePointCircleIsAFullCircle) {
+    prog.LaunchOperation(TPZ_40DrawArco3Pt::StaticClass(), std::make_unique<TPZ_40DrawArcoPrimitiveParam>(
+                                                               std::make_unique<TArco2D>(-1), false));
+    Click(10, 0);
+    Click(0, 10);
+    Click(-10, 0);
+    auto objects = Objects();
+    ASSERT_EQ(objects.size(), 1u);
+    TPoint2D c;
+    double r, start, end;
+    dynamic_cast<TArco2D&>(*objects[0]).GetArcParams(c, r, start, end);
+    ExpectPoint(c, 0, 0);
+    EXPECT_NEAR(r, 10, 1e-9);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 0);
+}
+
 TEST_F(TasksTest, MoveNodeChangesTheLineWithOneUndoStep) {
     TLine2D* line = Add(std::make_unique<TLine2D>(-1, Point2D(0, 0), Point2D(10, 0)));
     auto sel = std::make_unique<TPZ_50SelectObjectsParam>(5);
