@@ -333,29 +333,131 @@ struct TRunFit {
     std::int32_t Kind = kArcCCW;
 };
 
-// Whether the points of a run lie on one arc of less than 3.15 radians.
-TRunFit FitRun(const std::vector<TAVertice>& v, const std::vector<int>& run, double chordTol) {
+// What the last full check of a growing run learnt about its points, so that
+// the next, longer run of the same start can often be accepted without
+// walking all its points again: the circle of that check, the largest
+// distance of any run point or midpoint from it, and the range of the inner
+// points' angles from the run's start (radians, in the arc's direction). The
+// points added since are folded in as they come, so one run costs linear
+// time while its circle settles.
+struct TRunFitCache {
+    bool Valid = false;
+    std::int32_t Kind = kArcCCW;
+    TPlanePoint Center;
+    double Radius = 0;
+    int Points = 0;  // run points [0, Points) are in Deviation
+    double Deviation = 0;
+    int Inner = 1;  // inner run points [1, Inner) are in MinAngle .. MaxAngle
+    double MinAngle = 0, MaxAngle = 0;
+};
+
+// The angle from a to b about c in the direction `kind`, in [0, 2 pi). The
+// same angle TSpan::Sweep gives, without its snapping of nearly 0 and nearly
+// pi, which the callers' margins cover.
+double AngleAbout(const TPlanePoint& c, const TPlanePoint& a, const TPlanePoint& b, std::int32_t kind) {
+    const TVector2D va = a - c, vb = b - c;
+    double t = std::atan2(CrossProduct2D(va, vb), DotProduct2D(va, vb));
+    if (kind < 0) t = -t;
+    return t < 0 ? t + kTwoPi : t;
+}
+
+// Whether the points of a run lie on one arc of less than 3.15 radians: every
+// point and every midpoint of consecutive points within 1.4 x chordTol of the
+// circle through the first, middle and last point, the arc from first to last
+// in the direction the run turns, and every inner point within that arc.
+TRunFit FitRun(const std::vector<TAVertice>& v, const std::vector<int>& run, double chordTol,
+               TRunFitCache& cache) {
     TRunFit fit;
     const int n = static_cast<int>(run.size());
     if (n < 3) return fit;
-    const TPlanePoint p0 = v[run[0]].Point, pm = v[run[(n - 1) / 2]].Point, pn = v[run[n - 1]].Point;
+    auto at = [&](int i) -> const TPlanePoint& { return v[static_cast<std::size_t>(run[i])].Point; };
+    const TPlanePoint p0 = at(0), pm = at((n - 1) / 2), pn = at(n - 1);
     const TACerchio circle = TACerchio::Through(p0, pm, pn);
     if (circle.Radius <= 0) return fit;
     const double lim = 1.4 * chordTol;
-    for (int i = 0; i < n; ++i) {
-        const TPlanePoint p = v[run[i]].Point;
-        if (!circle.IsOnCircle(p, lim)) return fit;
-        if (i > 0 && !circle.IsOnCircle(MidPoint(v[run[i - 1]].Point, p), lim)) return fit;
-    }
     const std::int32_t kind = CrossProduct2D(pm - p0, pn - pm) > 0 ? kArcCCW : kArcCW;
     const TPlanePoint c = PlanePoint(circle.Center);
     const double sweep = TSpan{kind, p0, pn, c}.Sweep();
     if (sweep >= 3.15) return fit;
-    for (int i = 1; i < n - 1; ++i)
-        if (TSpan{kind, p0, v[run[i]].Point, c}.Sweep() > sweep + 1e-9) return fit;
-    fit.Fits = true;
     fit.Center = c;
     fit.Kind = kind;
+
+    // Margins that keep the shortcut's answer the full check's: rounding of
+    // the distances, and TSpan::Sweep's snapping of angles within 1.5e-5 of 0
+    // and pi.
+    constexpr double kAngleMargin = 1e-4;
+    constexpr int kCacheFrom = 3;
+    if (cache.Valid && cache.Kind == kind) {
+        auto deviation = [&](const TPlanePoint& p) {
+            return std::fabs(PlaneDistance(p, cache.Center) - cache.Radius);
+        };
+        for (int i = cache.Points; i < n; ++i) {
+            cache.Deviation = std::max(cache.Deviation, deviation(at(i)));
+            if (i > 0) cache.Deviation = std::max(cache.Deviation, deviation(MidPoint(at(i - 1), at(i))));
+        }
+        cache.Points = n;
+        for (int i = cache.Inner; i < n - 1; ++i) {
+            const double a = AngleAbout(cache.Center, p0, at(i), kind);
+            cache.MinAngle = std::min(cache.MinAngle, a);
+            cache.MaxAngle = std::max(cache.MaxAngle, a);
+        }
+        cache.Inner = n - 1;
+        // Moving the circle's centre by d and its radius by dr moves no point
+        // further than d + dr from it, and turns no point's direction from
+        // the centre by more than asin(d / rho) <= 1.6 d / rho, rho the
+        // nearest any point comes to the old centre (d < rho / 2).
+        const double d = PlaneDistance(c, cache.Center), dr = std::fabs(circle.Radius - cache.Radius);
+        const double rho = cache.Radius - cache.Deviation;
+        const double slack = 1e-6 * lim + 1e-12 * (std::fabs(c.X) + std::fabs(c.Y) + circle.Radius);
+        if (cache.Deviation + d + dr < lim - slack && d < rho / 2) {
+            const double turn = 2 * 1.6 * d / rho;
+            if (cache.MinAngle - turn >= kAngleMargin && cache.MaxAngle + turn <= sweep - kAngleMargin) {
+                fit.Fits = true;
+                return fit;
+            }
+        }
+    }
+
+    // The full check, which also restarts the cache on this circle.
+    cache = {};
+    double deviation = 0;
+    for (int i = 0; i < n; ++i) {
+        const TPlanePoint p = at(i);
+        if (!circle.IsOnCircle(p, lim)) return fit;
+        deviation = std::max(deviation, std::fabs(PlaneDistance(p, c) - circle.Radius));
+        if (i > 0) {
+            const TPlanePoint mid = MidPoint(at(i - 1), p);
+            if (!circle.IsOnCircle(mid, lim)) return fit;
+            deviation = std::max(deviation, std::fabs(PlaneDistance(mid, c) - circle.Radius));
+        }
+    }
+    // An inner point whose direction from the centre lies more than 1e-4
+    // radians inside both the start's and the end's (an arc under a half
+    // turn) is within the arc without an exact sweep.
+    const bool sectorTest = sweep >= 4 * kAngleMargin && sweep <= kPi - 4 * kAngleMargin;
+    const TVector2D va = p0 - c, vb = pn - c;
+    const double sign = kind == kArcCCW ? 1 : -1, minSin2 = kAngleMargin * kAngleMargin;
+    for (int i = 1; i < n - 1; ++i) {
+        if (sectorTest) {
+            const TVector2D vq = at(i) - c;
+            const double fromStart = sign * CrossProduct2D(va, vq), toEnd = sign * CrossProduct2D(vq, vb);
+            const double qq = DotProduct2D(vq, vq);
+            if (fromStart > 0 && toEnd > 0 && fromStart * fromStart >= minSin2 * DotProduct2D(va, va) * qq &&
+                toEnd * toEnd >= minSin2 * qq * DotProduct2D(vb, vb))
+                continue;
+        }
+        if (TSpan{kind, p0, at(i), c}.Sweep() > sweep + 1e-9) return fit;
+    }
+    fit.Fits = true;
+    // Long runs keep what this check learnt for the next, longer one.
+    if (n < kCacheFrom) return fit;
+    double minAngle = kTwoPi, maxAngle = 0;
+    for (int i = 1; i < n - 1; ++i) {
+        const double a = AngleAbout(c, p0, at(i), kind);
+        minAngle = std::min(minAngle, a);
+        maxAngle = std::max(maxAngle, a);
+    }
+    cache = {true, kind, c, circle.Radius, n, deviation, n - 1, minAngle, maxAngle};
     return fit;
 }
 
@@ -368,6 +470,7 @@ void TACurva::ArcRefit(double chordTol, double maxRadius) {
     out.push_back(v[0]);
     std::vector<int> run{0};
     TRunFit pending;
+    TRunFitCache cache;
     int arcs = 0;
 
     auto emitStraight = [&](int from) {
@@ -408,11 +511,12 @@ void TACurva::ArcRefit(double chordTol, double maxRadius) {
             flush();
             out.push_back(v[i]);
             run.assign(1, i);
+            cache = {};
             continue;
         }
         run.push_back(i);
         if (run.size() < 3) continue;
-        const TRunFit fit = FitRun(v, run, chordTol);
+        const TRunFit fit = FitRun(v, run, chordTol, cache);
         if (fit.Fits) {
             pending = fit;
             continue;
@@ -426,10 +530,11 @@ void TACurva::ArcRefit(double chordTol, double maxRadius) {
             run.erase(run.begin());
         }
         pending = {};
+        cache = {};
         if (run.size() > 1) run.erase(run.begin(), run.end() - 1);
         run.push_back(i);
         if (run.size() >= 3) {
-            const TRunFit again = FitRun(v, run, chordTol);
+            const TRunFit again = FitRun(v, run, chordTol, cache);
             if (again.Fits) pending = again;
         }
     }

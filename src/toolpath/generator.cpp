@@ -4,7 +4,7 @@
 
 namespace vornik {
 
-void AppendDepthPasses(const TParametriOperazione& p, std::span<const TCurvaNci3d> curves, TNcList& toolpath,
+void AppendDepthPasses(const TParametriOperazione& p, std::vector<TCurvaNci3d>&& curves, TNcList& toolpath,
                        std::int32_t kindCode) {
     const int passes = std::max(1, p.PassCount) + (p.HasLastPass ? 1 : 0);
     toolpath.reserve(toolpath.size() + curves.size() * static_cast<std::size_t>(passes));
@@ -12,13 +12,24 @@ void AppendDepthPasses(const TParametriOperazione& p, std::span<const TCurvaNci3
     for (int a = 1; a <= passes; ++a) {
         depth += (p.HasLastPass && a > p.PassCount) ? p.LastPassDepth : p.PassDepth;
         const double z = p.ZTop - depth;
-        for (const auto& c : curves) {
-            TCurvaNci3d copy;
-            copy.CopyShifted(c, z);
-            copy.KindCode = kindCode;
-            toolpath.push_back(std::move(copy));
+        if (a < passes) {
+            for (const auto& c : curves) {
+                TCurvaNci3d copy;
+                copy.CopyShifted(c, z);
+                copy.KindCode = kindCode;
+                toolpath.push_back(std::move(copy));
+            }
+            continue;
+        }
+        // The last pass takes the curves themselves: with one pass (a laser
+        // cut) nothing is copied at all.
+        for (auto& c : curves) {
+            c.ShiftZ(z);
+            c.KindCode = kindCode;
+            toolpath.push_back(std::move(c));
         }
     }
+    curves.clear();
 }
 
 void StepAndRepeat(const TParametriOperazione& p, double systemTol, TNcList& toolpath) {

@@ -1,7 +1,6 @@
 #pragma once
 // What the toolpath generators share: the report of a run, the depth passes
 // that copy finished curves into the toolpath, and step-and-repeat.
-#include <span>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,10 @@ struct TToolpathReport {
 // (1 .. PassCount, then the last pass when HasLastPass) at ZTop minus the
 // steps of passes 1 .. a (PassDepth, LastPassDepth for the last one), Z
 // added to the curves' own. The copies get `kindCode`. Pass-major: pass 1 of
-// all curves, then pass 2, and so on; a PassCount below 1 counts as 1.
-void AppendDepthPasses(const TParametriOperazione& p, std::span<const TCurvaNci3d> curves, TNcList& toolpath,
+// all curves, then pass 2, and so on; a PassCount below 1 counts as 1. The
+// last pass moves the curves themselves into the toolpath; `curves` is left
+// empty.
+void AppendDepthPasses(const TParametriOperazione& p, std::vector<TCurvaNci3d>&& curves, TNcList& toolpath,
                        std::int32_t kindCode = kNcCutPath);
 
 // When XformOn: appends, row by row, a copy of every curve already in the

@@ -433,8 +433,8 @@ void TLaserCut::Nested(TLaserCutReport& report) {
     DepthPasses(paths3D_);
 }
 
-void TLaserCut::DepthPasses(const std::vector<TCurvaNci3d>& curves) {
-    AppendDepthPasses(p_, curves, op_.Toolpath);
+void TLaserCut::DepthPasses(std::vector<TCurvaNci3d>& curves) {
+    AppendDepthPasses(p_, std::move(curves), op_.Toolpath);
 }
 
 }  // namespace vornik

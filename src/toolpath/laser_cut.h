@@ -3,12 +3,12 @@
 // operation into its toolpath: kerf offset, start choice, leads, tabs,
 // repeated passes and step-and-repeat. Three methods: per chain through the
 // polygon library (0), nested regions (1) and segment-wise offset (2).
+#include <string>
+#include <vector>
+
 #include "config/reporting.h"
 #include "toolpath/generator.h"
 #include "toolpath/operations.h"
-
-#include <string>
-#include <vector>
 
 namespace vornik {
 
@@ -32,7 +32,8 @@ private:
     void AddNc(const TACurva& curve, std::vector<TCurvaNci3d>& out);
     void ChooseStart(const TCatena& chain, TListaDiCurve& result, int passes, std::vector<TCurvaNci3d>& out);
     void Finish(TACurva& curve, bool withLeads);
-    void DepthPasses(const std::vector<TCurvaNci3d>& curves);
+    // Moves the curves into the toolpath, once per depth pass; leaves them empty.
+    void DepthPasses(std::vector<TCurvaNci3d>& curves);
 
     TOpManagerField& op_;
     const TParametriOperazione& p_;

@@ -113,7 +113,7 @@ bool TLaserPocket::FillGroups(TToolpathReport& report) {
                 nc.KindCode = kNcCutPath;
                 made.push_back(std::move(nc));
             }
-            AppendDepthPasses(p_, made, op_.Toolpath);
+            AppendDepthPasses(p_, std::move(made), op_.Toolpath);
         }
         // An open chain is reported and dropped; the groups after it are not filled.
         if (!open.empty()) {

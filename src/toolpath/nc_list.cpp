@@ -51,6 +51,10 @@ void TCurva3d::FromPlanar(const TACurva& curve, double z) {
 
 void TCurva3d::CopyShifted(const TCurva3d& source, double dz) {
     *this = source;
+    ShiftZ(dz);
+}
+
+void TCurva3d::ShiftZ(double dz) {
     for (TAVertice3d& v : Vertices) {
         v.Point.Z += dz;
         v.Center.Z += dz;

@@ -68,6 +68,8 @@ public:
     void FromPlanar(const TACurva& curve, double z);
     // Replaces this curve by a copy of `source` with dz added to every Z.
     void CopyShifted(const TCurva3d& source, double dz);
+    // Adds dz to the Z of every point and centre.
+    void ShiftZ(double dz);
 
     // Positive for a clockwise curve in the XY plane, arcs exact.
     double SignedArea() const;
