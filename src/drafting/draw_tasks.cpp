@@ -25,6 +25,24 @@ void PutWorldPoint(TPrimitive2D& prim, int i, const TPoint2D& world) {
     prim.ControlPoints.SetPoint(i, prim.WorldToObject(world));
 }
 
+// The point kept horizontal or vertical to the last placed one when the
+// task allows ortho and it is on.
+TPoint2D Constrained(const TPZ_00Prog& prog, const TPZ_40DrawUnSizedPrimitiveParam& p, TPoint2D pt) {
+    if (p.OrtoAllowed && prog.UseOrto && p.CurrentPoint > 0)
+        pt = ConstrainOrtho(p.Primitive->WorldControlPoint(p.CurrentPoint - 1), pt);
+    return pt;
+}
+
+// The point that follows the mouse, and the rubber band redrawn after a
+// repaint, once a first point is placed (or from the start with `always`).
+void FollowMouse(TPZ_00Task& task, TPZ_40DrawUnSizedPrimitiveParam& p, TCADEventKind event, bool always) {
+    if (p.CurrentPoint == 0 && !always) return;
+    if (event == cevMouseMove)
+        PutWorldPoint(*p.Primitive, p.CurrentPoint,
+                      Constrained(task.Prog(), p, task.Prog().SnappedCursorPoint()));
+    task.View().SetRubberBand(p.Primitive.get());
+}
+
 }  // namespace
 
 TPZ_40DrawSizedPrimitiveParam::TPZ_40DrawSizedPrimitiveParam(std::unique_ptr<TPrimitive2D> primitive,
@@ -69,21 +87,13 @@ bool TPZ_40DrawSizedPrimitive::ProcessEvent(TCADEventKind event, std::uint8_t mo
                                             TShiftState, TCADStateClass& next) {
     TPZ_40DrawSizedPrimitiveParam& p = P();
     TPrimitive2D& prim = *p.Primitive;
-    const bool isPoint = dynamic_cast<TPunto2D*>(&prim) != nullptr;
-    auto constrained = [&](TPoint2D pt) {
-        if (p.OrtoAllowed && Owner.UseOrto && p.CurrentPoint > 0)
-            pt = ConstrainOrtho(prim.WorldControlPoint(p.CurrentPoint - 1), pt);
-        return pt;
-    };
     switch (event) {
         case cevMouseMove:
-            if (p.CurrentPoint > 0 || isPoint) {
-                PutWorldPoint(prim, p.CurrentPoint, constrained(Prog().SnappedCursorPoint()));
-                View().SetRubberBand(&prim);
-            }
+            // A point shows where it goes before the click.
+            FollowMouse(*this, p, event, dynamic_cast<TPunto2D*>(&prim) != nullptr);
             return false;
         case cevInvalidate:
-            if (p.CurrentPoint > 0) View().SetRubberBand(&prim);
+            FollowMouse(*this, p, event, false);
             return false;
         case cevMouseDown: {
             if (!IsLeftClick(event, mouseButton)) return false;
@@ -94,7 +104,7 @@ bool TPZ_40DrawSizedPrimitive::ProcessEvent(TCADEventKind event, std::uint8_t mo
                 for (int i = 0; i < p.PointsCount; ++i) prim.ControlPoints.Put(i, local);
                 prim.ControlPoints.Notify();
             } else {
-                pt = constrained(pt);
+                pt = Constrained(Prog(), p, pt);
                 PutWorldPoint(prim, p.CurrentPoint, pt);
             }
             ++p.CurrentPoint;
@@ -147,24 +157,14 @@ bool TPZ_40DrawUnSizedPrimitive::ProcessEvent(TCADEventKind event, std::uint8_t 
                                               std::uint16_t key, TShiftState, TCADStateClass& next) {
     TPZ_40DrawUnSizedPrimitiveParam& p = P();
     TPrimitive2D& prim = *p.Primitive;
-    auto constrained = [&](TPoint2D pt) {
-        if (p.OrtoAllowed && Owner.UseOrto && p.CurrentPoint > 0)
-            pt = ConstrainOrtho(prim.WorldControlPoint(p.CurrentPoint - 1), pt);
-        return pt;
-    };
     switch (event) {
         case cevMouseMove:
-            if (p.CurrentPoint > 0) {
-                PutWorldPoint(prim, p.CurrentPoint, constrained(Prog().SnappedCursorPoint()));
-                View().SetRubberBand(&prim);
-            }
-            return false;
         case cevInvalidate:
-            if (p.CurrentPoint > 0) View().SetRubberBand(&prim);
+            FollowMouse(*this, p, event, false);
             return false;
         case cevMouseDown: {
             if (!IsLeftClick(event, mouseButton)) return false;
-            const TPoint2D pt = constrained(Prog().SnappedCursorPoint());
+            const TPoint2D pt = Constrained(Prog(), p, Prog().SnappedCursorPoint());
             Prog().LastPickedPoint = pt;
             PutWorldPoint(prim, p.CurrentPoint, pt);
             // A second click on the last vertex (a double click) adds nothing.

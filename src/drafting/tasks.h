@@ -249,34 +249,25 @@ protected:
     void ShowPicked(TObject2D& o, bool added);
 };
 
-class TPZ_50Seleziona1Ogg : public TPZ_50PickTask {
-    VORNIK_CAD_STATE(TPZ_50Seleziona1Ogg)
-public:
-    TPZ_50Seleziona1Ogg(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next);
-
-protected:
+#define VORNIK_PICK_TASK(Cls)                                                  \
+    VORNIK_CAD_STATE(Cls)                                                      \
+    Cls(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next); \
+                                                                               \
+protected:                                                                     \
     bool Picked(TObject2D& o, TCADStateClass& next) override;
+
+class TPZ_50Seleziona1Ogg : public TPZ_50PickTask {
+    VORNIK_PICK_TASK(TPZ_50Seleziona1Ogg)
 };
 
 class TPZ_50Seleziona2Ogg : public TPZ_50PickTask {
-    VORNIK_CAD_STATE(TPZ_50Seleziona2Ogg)
-public:
-    TPZ_50Seleziona2Ogg(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next);
-
-protected:
-    bool Picked(TObject2D& o, TCADStateClass& next) override;
-
+    VORNIK_PICK_TASK(TPZ_50Seleziona2Ogg)
 private:
     int count_ = 0;
 };
 
 class TPZ_50SelectObjects : public TPZ_50PickTask {
-    VORNIK_CAD_STATE(TPZ_50SelectObjects)
-public:
-    TPZ_50SelectObjects(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next);
-
-protected:
-    bool Picked(TObject2D& o, TCADStateClass& next) override;
+    VORNIK_PICK_TASK(TPZ_50SelectObjects)
     bool Done(TCADStateClass& next) override;
     void Invalidated() override;
 };
