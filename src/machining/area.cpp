@@ -1,5 +1,6 @@
 #include "machining/area.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/plane.h"
@@ -19,10 +20,10 @@ double AtLeastTiny(double d) {
     return d;
 }
 
-// The polygon turned to start at its longest edge. The library starts its
+// Turns the polygon to start at its longest edge. The library starts its
 // polygons anywhere, often inside a rounded corner, and the arc refit cannot
 // join the pieces of an arc split across the start; a long edge is a side.
-Path StartAtLongestEdge(const Path& p) {
+void StartAtLongestEdge(Path& p) {
     std::size_t best = 0;
     double bestLen = -1;
     for (std::size_t i = 0; i < p.size(); ++i) {
@@ -34,17 +35,18 @@ Path StartAtLongestEdge(const Path& p) {
             best = i;
         }
     }
-    Path out(p.begin() + static_cast<std::ptrdiff_t>(best), p.end());
-    out.insert(out.end(), p.begin(), p.begin() + static_cast<std::ptrdiff_t>(best));
-    return out;
+    std::rotate(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(best), p.end());
 }
 
-// Library polygons back as closed curves of straight vertices, refitted.
-TListaDiCurve PathsToCurves(const Paths& paths, bool arcFit, double chordTol, double maxRadius) {
+// Library polygons back as closed curves of straight vertices, refitted. The
+// polygons are turned in place.
+TListaDiCurve PathsToCurves(Paths& paths, bool arcFit, double chordTol, double maxRadius) {
     TListaDiCurve out;
-    for (const Path& p : paths) {
+    out.reserve(paths.size());
+    for (Path& p : paths) {
         if (p.empty()) continue;
-        TACurva c = PathToCurve(StartAtLongestEdge(p), true);
+        StartAtLongestEdge(p);
+        TACurva c = PathToCurve(p, true);
         if (arcFit) c.ArcRefit(chordTol, maxRadius);
         c.Closed = IsSamePlanePoint(c.Vertices.front().Point, c.Vertices.back().Point);
         out.push_back(std::move(c));

@@ -34,23 +34,28 @@ int ArcChordCount(double r, double sweep, double chordTol) {
 }
 
 Path CurveToPath(const TACurva& curve, double chordTol, bool reversed) {
-    std::vector<TPlanePoint> pts;
     const std::vector<TAVertice>& v = curve.Vertices;
     if (v.empty()) return {};
-    pts.push_back(v[0].Point);
+    Path path;
+    path.reserve(v.size());
+    // The points go straight into the integer path; the last one, kept in
+    // full precision, decides whether it repeats the first.
+    TPlanePoint last = v[0].Point;
+    auto add = [&](const TPlanePoint& p) {
+        path.emplace_back(ToClipperInt(p.X), ToClipperInt(p.Y));
+        last = p;
+    };
+    add(v[0].Point);
     for (std::size_t i = 1; i < v.size(); ++i) {
         if (IsSamePlanePoint(v[i].Point, v[i - 1].Point)) continue;
         const TSpan span = TSpan::Of(v[i - 1], v[i]);
         if (span.IsArc()) {
             const int n = ArcChordCount(span.Radius(), span.Sweep(), chordTol);
-            for (int k = 1; k < n; ++k) pts.push_back(span.PointAt(static_cast<double>(k) / n));
+            for (int k = 1; k < n; ++k) add(span.PointAt(static_cast<double>(k) / n));
         }
-        pts.push_back(span.E);
+        add(span.E);
     }
-    if (pts.size() > 1 && IsSamePlanePoint(pts.back(), pts.front())) pts.pop_back();
-    Path path;
-    path.reserve(pts.size());
-    for (const TPlanePoint& p : pts) path.emplace_back(ToClipperInt(p.X), ToClipperInt(p.Y));
+    if (path.size() > 1 && IsSamePlanePoint(last, v[0].Point)) path.pop_back();
     if (reversed) std::reverse(path.begin(), path.end());
     return path;
 }

@@ -348,7 +348,7 @@ struct TRunFitCache {
     int Points = 0;  // run points [0, Points) are in Deviation
     double Deviation = 0;
     int Inner = 1;  // inner run points [1, Inner) are in MinAngle .. MaxAngle
-    double MinAngle = 0, MaxAngle = 0;
+    double MinAngle = kTwoPi, MaxAngle = 0;
 };
 
 // The angle from a to b about c in the direction `kind`, in [0, 2 pi). The
@@ -377,16 +377,20 @@ TRunFit FitRun(const std::vector<TAVertice>& v, const std::vector<int>& run, dou
     const double lim = 1.4 * chordTol;
     const std::int32_t kind = CrossProduct2D(pm - p0, pn - pm) > 0 ? kArcCCW : kArcCW;
     const TPlanePoint c = PlanePoint(circle.Center);
-    const double sweep = TSpan{kind, p0, pn, c}.Sweep();
-    if (sweep >= 3.15) return fit;
     fit.Center = c;
     fit.Kind = kind;
+    // The sweep of the arc from first to last point, only once the points
+    // are known to lie on its circle.
+    double sweep = -1;
+    auto arcTooLong = [&]() {
+        if (sweep < 0) sweep = TSpan{kind, p0, pn, c}.Sweep();
+        return sweep >= 3.15;
+    };
 
     // Margins that keep the shortcut's answer the full check's: rounding of
     // the distances, and TSpan::Sweep's snapping of angles within 1.5e-5 of 0
     // and pi.
     constexpr double kAngleMargin = 1e-4;
-    constexpr int kCacheFrom = 3;
     if (cache.Valid && cache.Kind == kind) {
         auto deviation = [&](const TPlanePoint& p) {
             return std::fabs(PlaneDistance(p, cache.Center) - cache.Radius);
@@ -396,12 +400,6 @@ TRunFit FitRun(const std::vector<TAVertice>& v, const std::vector<int>& run, dou
             if (i > 0) cache.Deviation = std::max(cache.Deviation, deviation(MidPoint(at(i - 1), at(i))));
         }
         cache.Points = n;
-        for (int i = cache.Inner; i < n - 1; ++i) {
-            const double a = AngleAbout(cache.Center, p0, at(i), kind);
-            cache.MinAngle = std::min(cache.MinAngle, a);
-            cache.MaxAngle = std::max(cache.MaxAngle, a);
-        }
-        cache.Inner = n - 1;
         // Moving the circle's centre by d and its radius by dr moves no point
         // further than d + dr from it, and turns no point's direction from
         // the centre by more than asin(d / rho) <= 1.6 d / rho, rho the
@@ -410,6 +408,15 @@ TRunFit FitRun(const std::vector<TAVertice>& v, const std::vector<int>& run, dou
         const double rho = cache.Radius - cache.Deviation;
         const double slack = 1e-6 * lim + 1e-12 * (std::fabs(c.X) + std::fabs(c.Y) + circle.Radius);
         if (cache.Deviation + d + dr < lim - slack && d < rho / 2) {
+            if (arcTooLong()) return fit;
+            // The angles are needed only here: a run whose circle still moves
+            // too much for the shortcut never pays for them.
+            for (int i = cache.Inner; i < n - 1; ++i) {
+                const double a = AngleAbout(cache.Center, p0, at(i), kind);
+                cache.MinAngle = std::min(cache.MinAngle, a);
+                cache.MaxAngle = std::max(cache.MaxAngle, a);
+            }
+            cache.Inner = n - 1;
             const double turn = 2 * 1.6 * d / rho;
             if (cache.MinAngle - turn >= kAngleMargin && cache.MaxAngle + turn <= sweep - kAngleMargin) {
                 fit.Fits = true;
@@ -431,33 +438,30 @@ TRunFit FitRun(const std::vector<TAVertice>& v, const std::vector<int>& run, dou
             deviation = std::max(deviation, std::fabs(PlaneDistance(mid, c) - circle.Radius));
         }
     }
-    // An inner point whose direction from the centre lies more than 1e-4
-    // radians inside both the start's and the end's (an arc under a half
-    // turn) is within the arc without an exact sweep.
-    const bool sectorTest = sweep >= 4 * kAngleMargin && sweep <= kPi - 4 * kAngleMargin;
+    // An arc turning by at least 4e-4 radians short of a half turn, told by
+    // the sine of its sweep, is not too long, and an inner point whose
+    // direction from the centre lies more than 1e-4 radians inside both the
+    // start's and the end's is within it: neither needs the exact sweep.
     const TVector2D va = p0 - c, vb = pn - c;
-    const double sign = kind == kArcCCW ? 1 : -1, minSin2 = kAngleMargin * kAngleMargin;
+    const double sign = kind == kArcCCW ? 1 : -1, aa = DotProduct2D(va, va), bb = DotProduct2D(vb, vb);
+    const double sinSweep = sign * CrossProduct2D(va, vb);
+    const bool sectorTest = sinSweep > 0 && sinSweep * sinSweep >= 16 * kAngleMargin * kAngleMargin * aa * bb;
+    if (!sectorTest && arcTooLong()) return fit;
+    const double minSin2 = kAngleMargin * kAngleMargin;
     for (int i = 1; i < n - 1; ++i) {
         if (sectorTest) {
             const TVector2D vq = at(i) - c;
             const double fromStart = sign * CrossProduct2D(va, vq), toEnd = sign * CrossProduct2D(vq, vb);
             const double qq = DotProduct2D(vq, vq);
-            if (fromStart > 0 && toEnd > 0 && fromStart * fromStart >= minSin2 * DotProduct2D(va, va) * qq &&
-                toEnd * toEnd >= minSin2 * qq * DotProduct2D(vb, vb))
+            if (fromStart > 0 && toEnd > 0 && fromStart * fromStart >= minSin2 * aa * qq &&
+                toEnd * toEnd >= minSin2 * qq * bb)
                 continue;
+            if (arcTooLong()) return fit;
         }
         if (TSpan{kind, p0, at(i), c}.Sweep() > sweep + 1e-9) return fit;
     }
     fit.Fits = true;
-    // Long runs keep what this check learnt for the next, longer one.
-    if (n < kCacheFrom) return fit;
-    double minAngle = kTwoPi, maxAngle = 0;
-    for (int i = 1; i < n - 1; ++i) {
-        const double a = AngleAbout(c, p0, at(i), kind);
-        minAngle = std::min(minAngle, a);
-        maxAngle = std::max(maxAngle, a);
-    }
-    cache = {true, kind, c, circle.Radius, n, deviation, n - 1, minAngle, maxAngle};
+    cache = {true, kind, c, circle.Radius, n, deviation, 1, kTwoPi, 0};
     return fit;
 }
 
@@ -467,6 +471,7 @@ void TACurva::ArcRefit(double chordTol, double maxRadius) {
     if (Count() < 3) return;
     const std::vector<TAVertice>& v = Vertices;
     std::vector<TAVertice> out;
+    out.reserve(v.size());
     out.push_back(v[0]);
     std::vector<int> run{0};
     TRunFit pending;

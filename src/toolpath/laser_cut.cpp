@@ -285,11 +285,12 @@ void TLaserCut::ChooseStart(const TCatena& chain, TListaDiCurve& result, int pas
                     out.begin() + static_cast<std::ptrdiff_t>(bestCurve) + 1);
 }
 
-void TLaserCut::ChainCurves(const TCatena& chain, bool segmentWise, int passes) {
+void TLaserCut::ChainCurves(const TCatena& chain, bool segmentWise, std::span<const double> offsets) {
+    const int passes = static_cast<int>(offsets.size());
     std::vector<TCurvaNci3d> made;
     TCatena c = chain;
     if (c.Closed && c.IsClockwise()) c.Reverse();
-    for (double d : PassOffsets()) {
+    for (double d : offsets) {
         TNcArea region(chainTol_);
         region.PassCount = passes;
         region.AddCurve(c);
@@ -326,11 +327,11 @@ void TLaserCut::ChainCurves(const TCatena& chain, bool segmentWise, int passes) 
 }
 
 void TLaserCut::PerChain(bool segmentWise) {
-    const int passes = static_cast<int>(PassOffsets().size());
+    const std::vector<double> offsets = PassOffsets();
     const double total = static_cast<double>(op_.Chains.Chains.size());
     double done = 0;
     for (const auto& chain : op_.Chains.Chains) {
-        ChainCurves(chain, segmentWise, passes);
+        ChainCurves(chain, segmentWise, offsets);
         progress_.Step(total, ++done);
     }
     if (!p_.DepthOrder) DepthPasses(paths3D_);

@@ -3,6 +3,7 @@
 // operation into its toolpath: kerf offset, start choice, leads, tabs,
 // repeated passes and step-and-repeat. Three methods: per chain through the
 // polygon library (0), nested regions (1) and segment-wise offset (2).
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ private:
     void Follow();
     void PerChain(bool segmentWise);
     void Nested(TLaserCutReport& report);
-    void ChainCurves(const TCatena& chain, bool segmentWise, int passes);
+    // The paths of one chain, one offset pass per distance in `offsets`.
+    void ChainCurves(const TCatena& chain, bool segmentWise, std::span<const double> offsets);
     void AddNc(const TACurva& curve, std::vector<TCurvaNci3d>& out);
     void ChooseStart(const TCatena& chain, TListaDiCurve& result, int passes, std::vector<TCurvaNci3d>& out);
     void Finish(TACurva& curve, bool withLeads);
