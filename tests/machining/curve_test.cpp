@@ -236,6 +236,39 @@ TEST(ArcRefit, PointsOfAnArcBecomeOneArc) {
     EXPECT_EQ(c.Vertices[3].Kind, kStraight);
 }
 
+// Points of a circle of radius 50 about (3, 4) rounded to the polygon
+// library's 0.0001 grid, from angle a0 to a1 (radians) in `steps` chords:
+// the long runs a library offset gives around a big round corner.
+TACurva GridArc(double a0, double a1, int steps) {
+    TACurva c;
+    for (int i = 0; i <= steps; ++i) {
+        const double a = a0 + (a1 - a0) * i / steps;
+        c.AddVertex(TAVertice(
+            {std::round((3 + 50 * std::cos(a)) * 1e4) / 1e4, std::round((4 + 50 * std::sin(a)) * 1e4) / 1e4},
+            0));
+    }
+    return c;
+}
+
+TEST(ArcRefit, LongRunOnTheGridBecomesOneArc) {
+    TACurva c = GridArc(0.5, -2.5, 600);  // clockwise, 3 radians
+    c.ArcRefit(0.0025, 1000);
+    ASSERT_EQ(c.Count(), 2);
+    EXPECT_EQ(c.Vertices[1].Kind, kArcCW);
+    EXPECT_PT_NEAR(c.Vertices[1].Center, TPlanePoint({3, 4}), 1e-3);
+}
+
+TEST(ArcRefit, RunBeyondAHalfTurnBecomesTwoArcs) {
+    TACurva c = GridArc(0, 4, 800);  // counter-clockwise, 4 radians
+    const TPlanePoint end = c.Vertices.back().Point;
+    c.ArcRefit(0.0025, 1000);
+    ASSERT_EQ(c.Count(), 3);
+    EXPECT_EQ(c.Vertices[1].Kind, kArcCCW);
+    EXPECT_EQ(c.Vertices[2].Kind, kArcCCW);
+    EXPECT_PT_NEAR(c.Vertices[2].Point, end, 0);
+    EXPECT_NEAR(TSpan::Of(c.Vertices[0], c.Vertices[1]).Sweep(), 3.15, 0.02);
+}
+
 // ---- streams ----
 
 std::vector<std::uint8_t> Saved(const TACurva& c) {
