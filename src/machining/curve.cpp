@@ -391,7 +391,9 @@ TRunFit FitRun(const std::vector<TAVertice>& v, const std::vector<int>& run, dou
     // the distances, and TSpan::Sweep's snapping of angles within 1.5e-5 of 0
     // and pi.
     constexpr double kAngleMargin = 1e-4;
-    if (cache.Valid && cache.Kind == kind) {
+    // Short runs are checked in full: cheaper than the angles the shortcut needs.
+    constexpr int kShortRun = 12;
+    if (cache.Valid && cache.Kind == kind && n >= kShortRun) {
         auto deviation = [&](const TPlanePoint& p) {
             return std::fabs(PlaneDistance(p, cache.Center) - cache.Radius);
         };
@@ -428,15 +430,15 @@ TRunFit FitRun(const std::vector<TAVertice>& v, const std::vector<int>& run, dou
     // The full check, which also restarts the cache on this circle.
     cache = {};
     double deviation = 0;
+    // The test of TACerchio::IsOnCircle, keeping the distances.
+    auto onCircle = [&](const TPlanePoint& p) {
+        const double e = std::fabs(PlaneDistance(p, c) - circle.Radius);
+        deviation = std::max(deviation, e);
+        return e < lim;
+    };
     for (int i = 0; i < n; ++i) {
-        const TPlanePoint p = at(i);
-        if (!circle.IsOnCircle(p, lim)) return fit;
-        deviation = std::max(deviation, std::fabs(PlaneDistance(p, c) - circle.Radius));
-        if (i > 0) {
-            const TPlanePoint mid = MidPoint(at(i - 1), p);
-            if (!circle.IsOnCircle(mid, lim)) return fit;
-            deviation = std::max(deviation, std::fabs(PlaneDistance(mid, c) - circle.Radius));
-        }
+        if (!onCircle(at(i))) return fit;
+        if (i > 0 && !onCircle(MidPoint(at(i - 1), at(i)))) return fit;
     }
     // An arc turning by at least 4e-4 radians short of a half turn, told by
     // the sine of its sweep, is not too long, and an inner point whose
