@@ -333,21 +333,22 @@ struct TRunFit {
     std::int32_t Kind = kArcCCW;
 };
 
-// What the last full check of a growing run learnt about its points, so that
-// the next, longer run of the same start can often be accepted without
-// walking all its points again: the circle of that check, the largest
-// distance of any run point or midpoint from it, and the range of the inner
-// points' angles from the run's start (radians, in the arc's direction). The
-// points added since are folded in as they come, so one run costs linear
-// time while its circle settles.
+// What earlier checks of a growing run learnt, so that the next, longer run
+// of the same start is mostly accepted without walking all its points again:
+// the circle of the last full distance check and the largest distance of any
+// run point or midpoint from it (points added since are folded in as they
+// come), and, for long runs, the range of the inner points' angles from the
+// run's start about that centre (radians, in the arc's direction). One run
+// then costs linear time while its circle settles.
 struct TRunFitCache {
     bool Valid = false;
-    std::int32_t Kind = kArcCCW;
     TPlanePoint Center;
     double Radius = 0;
     int Points = 0;  // run points [0, Points) are in Deviation
     double Deviation = 0;
-    int Inner = 1;  // inner run points [1, Inner) are in MinAngle .. MaxAngle
+    bool Angles = false;  // MinAngle and MaxAngle hold for inner points [1, Inner)
+    std::int32_t Kind = kArcCCW;
+    int Inner = 1;
     double MinAngle = kTwoPi, MaxAngle = 0;
 };
 
@@ -379,21 +380,25 @@ TRunFit FitRun(const std::vector<TAVertice>& v, const std::vector<int>& run, dou
     const TPlanePoint c = PlanePoint(circle.Center);
     fit.Center = c;
     fit.Kind = kind;
-    // The sweep of the arc from first to last point, only once the points
-    // are known to lie on its circle.
+    // The sweep of the arc from first to last point, only when needed.
     double sweep = -1;
     auto arcTooLong = [&]() {
         if (sweep < 0) sweep = TSpan{kind, p0, pn, c}.Sweep();
         return sweep >= 3.15;
     };
-
-    // Margins that keep the shortcut's answer the full check's: rounding of
+    // Margins that keep the shortcuts' answers the full check's: rounding of
     // the distances, and TSpan::Sweep's snapping of angles within 1.5e-5 of 0
     // and pi.
     constexpr double kAngleMargin = 1e-4;
-    // Short runs are checked in full: cheaper than the angles the shortcut needs.
-    constexpr int kShortRun = 12;
-    if (cache.Valid && cache.Kind == kind && n >= kShortRun) {
+    // From this many points on a run keeps its angles too.
+    constexpr int kLongRun = 16;
+
+    // Distances. Moving the circle's centre by d and its radius by dr moves
+    // no point further than d + dr from it, and turns no point's direction
+    // from the centre by more than asin(d / rho) <= 1.6 d / rho, rho the
+    // nearest any point comes to the old centre (d < rho / 2).
+    double turn = -1;  // the bound on that turn when the cached circle serves
+    if (cache.Valid) {
         auto deviation = [&](const TPlanePoint& p) {
             return std::fabs(PlaneDistance(p, cache.Center) - cache.Radius);
         };
@@ -402,48 +407,61 @@ TRunFit FitRun(const std::vector<TAVertice>& v, const std::vector<int>& run, dou
             if (i > 0) cache.Deviation = std::max(cache.Deviation, deviation(MidPoint(at(i - 1), at(i))));
         }
         cache.Points = n;
-        // Moving the circle's centre by d and its radius by dr moves no point
-        // further than d + dr from it, and turns no point's direction from
-        // the centre by more than asin(d / rho) <= 1.6 d / rho, rho the
-        // nearest any point comes to the old centre (d < rho / 2).
         const double d = PlaneDistance(c, cache.Center), dr = std::fabs(circle.Radius - cache.Radius);
         const double rho = cache.Radius - cache.Deviation;
         const double slack = 1e-6 * lim + 1e-12 * (std::fabs(c.X) + std::fabs(c.Y) + circle.Radius);
-        if (cache.Deviation + d + dr < lim - slack && d < rho / 2) {
-            if (arcTooLong()) return fit;
-            // The angles are needed only here: a run whose circle still moves
-            // too much for the shortcut never pays for them.
-            for (int i = cache.Inner; i < n - 1; ++i) {
-                const double a = AngleAbout(cache.Center, p0, at(i), kind);
-                cache.MinAngle = std::min(cache.MinAngle, a);
-                cache.MaxAngle = std::max(cache.MaxAngle, a);
-            }
-            cache.Inner = n - 1;
-            const double turn = 2 * 1.6 * d / rho;
-            if (cache.MinAngle - turn >= kAngleMargin && cache.MaxAngle + turn <= sweep - kAngleMargin) {
-                fit.Fits = true;
-                return fit;
-            }
+        if (cache.Deviation + d + dr < lim - slack && d < rho / 2) turn = 2 * 1.6 * d / rho;
+    }
+    if (turn < 0) {
+        // The full distance check, which restarts the cache on this circle.
+        cache = {};
+        double deviation = 0;
+        // The test of TACerchio::IsOnCircle, keeping the distances.
+        auto onCircle = [&](const TPlanePoint& p) {
+            const double e = std::fabs(PlaneDistance(p, c) - circle.Radius);
+            deviation = std::max(deviation, e);
+            return e < lim;
+        };
+        for (int i = 0; i < n; ++i) {
+            if (!onCircle(at(i))) return fit;
+            if (i > 0 && !onCircle(MidPoint(at(i - 1), at(i)))) return fit;
+        }
+        cache.Valid = true;
+        cache.Center = c;
+        cache.Radius = circle.Radius;
+        cache.Points = n;
+        cache.Deviation = deviation;
+        turn = 0;
+    }
+
+    // Angles of a long run: the inner points' range about the cached centre,
+    // widened by the turn, well inside the arc.
+    if (n >= kLongRun) {
+        if (arcTooLong()) return fit;
+        if (!cache.Angles || cache.Kind != kind) {
+            cache.Angles = true;
+            cache.Kind = kind;
+            cache.Inner = 1;
+            cache.MinAngle = kTwoPi;
+            cache.MaxAngle = 0;
+        }
+        for (int i = cache.Inner; i < n - 1; ++i) {
+            const double a = AngleAbout(cache.Center, p0, at(i), kind);
+            cache.MinAngle = std::min(cache.MinAngle, a);
+            cache.MaxAngle = std::max(cache.MaxAngle, a);
+        }
+        cache.Inner = n - 1;
+        if (cache.MinAngle - turn >= kAngleMargin && cache.MaxAngle + turn <= sweep - kAngleMargin) {
+            fit.Fits = true;
+            return fit;
         }
     }
 
-    // The full check, which also restarts the cache on this circle.
-    cache = {};
-    double deviation = 0;
-    // The test of TACerchio::IsOnCircle, keeping the distances.
-    auto onCircle = [&](const TPlanePoint& p) {
-        const double e = std::fabs(PlaneDistance(p, c) - circle.Radius);
-        deviation = std::max(deviation, e);
-        return e < lim;
-    };
-    for (int i = 0; i < n; ++i) {
-        if (!onCircle(at(i))) return fit;
-        if (i > 0 && !onCircle(MidPoint(at(i - 1), at(i)))) return fit;
-    }
-    // An arc turning by at least 4e-4 radians short of a half turn, told by
-    // the sine of its sweep, is not too long, and an inner point whose
-    // direction from the centre lies more than 1e-4 radians inside both the
-    // start's and the end's is within it: neither needs the exact sweep.
+    // Angles point by point. An arc turning by at least 4e-4 radians short
+    // of a half turn, told by the sine of its sweep, is not too long, and an
+    // inner point whose direction from the centre lies more than 1e-4 radians
+    // inside both the start's and the end's is within it: neither needs the
+    // exact sweep.
     const TVector2D va = p0 - c, vb = pn - c;
     const double sign = kind == kArcCCW ? 1 : -1, aa = DotProduct2D(va, va), bb = DotProduct2D(vb, vb);
     const double sinSweep = sign * CrossProduct2D(va, vb);
@@ -463,7 +481,6 @@ TRunFit FitRun(const std::vector<TAVertice>& v, const std::vector<int>& run, dou
         if (TSpan{kind, p0, at(i), c}.Sweep() > sweep + 1e-9) return fit;
     }
     fit.Fits = true;
-    cache = {true, kind, c, circle.Radius, n, deviation, 1, kTwoPi, 0};
     return fit;
 }
 
