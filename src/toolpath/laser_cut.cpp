@@ -19,6 +19,11 @@ double Dist(const TPlanePoint& a, const TPlanePoint& b) {
     return std::hypot(a.X - b.X, a.Y - b.Y);
 }
 
+// max(|dx|, |dy|): a lower bound of Dist(a, b) that holds after rounding too.
+double MaxNorm(const TPlanePoint& a, const TPlanePoint& b) {
+    return std::max(std::fabs(a.X - b.X), std::fabs(a.Y - b.Y));
+}
+
 // The foot of the perpendicular from p on segment a-b, clamped to it.
 TPlanePoint Foot(const TPlanePoint& p, const TPlanePoint& a, const TPlanePoint& b) {
     const double dx = b.X - a.X, dy = b.Y - a.Y, len2 = dx * dx + dy * dy;
@@ -241,6 +246,9 @@ void TLaserCut::ChooseStart(const TCatena& chain, TListaDiCurve& result, int pas
                     chosen = true;
                 }
             } else if (b.Kind == kStraight) {
+                // A distance is never below its larger coordinate difference:
+                // a segment this bound rules out needs no distances.
+                if (MaxNorm(a.Point, S.Point) + MaxNorm(b.Point, T.Point) > straightMin) continue;
                 const double m = Dist(a.Point, S.Point) + Dist(b.Point, T.Point);
                 if (m <= straightMin) {
                     straightMin = m;
@@ -249,6 +257,13 @@ void TLaserCut::ChooseStart(const TCatena& chain, TListaDiCurve& result, int pas
                     chosen = true;
                 }
             } else {
+                // The candidate lies at the start's or the end's distance
+                // from the centre, so no nearer to S than the difference of
+                // that and S's distance; the margin covers rounding.
+                const double ra = Dist(a.Point, b.Center), rb = Dist(b.Point, b.Center);
+                const double sc = Dist(S.Point, b.Center);
+                const double slack = 1e-9 * (1 + std::fabs(S.Point.X) + std::fabs(S.Point.Y) + sc + ra + rb);
+                if (std::min(std::fabs(sc - ra), std::fabs(sc - rb)) > arcMin + slack) continue;
                 const TPlanePoint cand = ArcCandidate(S.Point, a, b);
                 const double m = Dist(cand, S.Point);
                 if (m <= arcMin) {
