@@ -1,11 +1,14 @@
 #include <QApplication>
 #include <clocale>
+#include <cstdio>
 
 #include "app/apply_language.h"
 #include "app/main_window.h"
+#include "app/view_bench.h"
 #include "config/app_config.h"
 #include "config/language.h"
 #include "config/paths.h"
+#include "model/vector_text.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -15,6 +18,8 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
 
     const auto programFolder = vornik::ProgramFolder();
+    // Texts of drawings and imported DXF texts draw with stroke font 0.
+    vornik::RegisterStartupFonts(programFolder);
     vornik::TAppConfig config(vornik::DataFolderFromEnvironment());
     vornik::PrepareDataFolder(config.DataFolder, programFolder);
     config.Load();
@@ -22,9 +27,26 @@ int main(int argc, char** argv) {
     vornik::TLanguage language;
     language.Open(programFolder, "languages/" + config.Language);
 
+    // --bench-view times the view for the view benchmark; the first other
+    // argument, when not empty, is opened once the window shows.
+    bool benchView = false;
+    QString startFile;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--bench-view"))
+            benchView = true;
+        else if (startFile.isEmpty())
+            startFile = arg;
+    }
     vornik::TfrmMain window(config, language);
-    // The first argument, when not empty, is opened once the window shows.
-    if (argc > 1) window.StartFile = QString::fromLocal8Bit(argv[1]);
+    window.StartFile = startFile;
+    if (benchView) {
+        auto* bench = new vornik::TViewBench(window, !startFile.isEmpty());
+        if (!bench->Start()) {
+            std::fprintf(stderr, "vornik: --bench-view needs an OpenGL view\n");
+            return 1;
+        }
+    }
     window.show();
     return app.exec();
 }

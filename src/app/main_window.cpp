@@ -34,6 +34,7 @@
 #include "model/drawing.h"
 #include "model/stl_surface.h"
 #include "model/undo.h"
+#include "model/vector_text.h"
 #include "nc/gcode_reader.h"
 #include "nc/gcode_writer.h"
 #include "view/pz_scene.h"
@@ -649,6 +650,7 @@ void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
             kind = TFileKind::Dxf;
             TDXF2DImport dxf(path, &sink);
             dxf.PolyInLA = config_.DxfPolyInLA;
+            dxf.VectorFont = DefaultStrokeFont();
             dxf.ImportDrawing(import);
             ok = !dxf.Failed();
             if (!ok) ShowError(Q(dxf.ErrorText()));

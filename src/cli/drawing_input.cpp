@@ -28,13 +28,6 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-void RegisterStartupFonts(const std::filesystem::path& programFolder) {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    KernixRegisterFontFromFile(0, programFolder / "RomanC.fnd", nullptr);
-}
-
 std::string DrawingKind(const std::filesystem::path& file) {
     std::string ext = file.extension().string();
     for (char& c : ext)
@@ -60,10 +53,7 @@ LoadedDrawing LoadDrawingFile(const std::filesystem::path& file, TPZ_01Cmp2D& dr
         } else if (result.kind == "dxf") {
             TDXF2DImport import(file, &sink);
             // Texts take the program's stroke font 0, when one is registered.
-            try {
-                import.VectorFont = KernixFindFontByIndex(0);
-            } catch (const EKernixException&) {
-            }
+            import.VectorFont = DefaultStrokeFont();
             if (import.Failed()) throw UserError(file.string() + ": " + OneLine(import.ErrorText()));
             TDrawingDXFImport target(drawing);
             import.ImportDrawing(target);

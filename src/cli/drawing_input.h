@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/drawing.h"
+#include "model/vector_text.h"
 
 namespace vornik::cli {
 
@@ -20,10 +21,6 @@ struct LoadedDrawing {
 // The kind by the file name's extension (case-insensitive): ".tvd", ".dxf",
 // ".svg"; empty for anything else.
 std::string DrawingKind(const std::filesystem::path& file);
-
-// Registers the program's stroke font "RomanC.fnd" as font 0, as the
-// program does at start-up, so texts of drawings find their font. Once per process.
-void RegisterStartupFonts(const std::filesystem::path& programFolder);
 
 // Loads the file into `drawing` (DXF: scale 1, no offset; SVG as imported).
 // Throws UserError naming the file when it cannot be read or is not valid.

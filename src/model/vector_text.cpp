@@ -1,6 +1,7 @@
 #include "model/vector_text.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string_view>
 
 #include "config/reporting.h"
@@ -104,6 +105,19 @@ int KernixFindFontIndex(const TVectFont* font) {
 }
 const TVectFont* KernixFindFontByIndex(int index) {
     return FontRegistry().FindFontByIndex(index);
+}
+
+void RegisterStartupFonts(const std::filesystem::path& programFolder, IMessageSink* sink) {
+    static std::once_flag once;
+    std::call_once(once, [&] { KernixRegisterFontFromFile(0, programFolder / "RomanC.fnd", sink); });
+}
+
+const TVectFont* DefaultStrokeFont() {
+    try {
+        return KernixFindFontByIndex(0);
+    } catch (const EKernixException&) {
+        return nullptr;
+    }
 }
 
 // ---- text layout ----

@@ -73,6 +73,13 @@ TVectFontRegistry& FontRegistry();
 void KernixRegisterFontFromFile(int index, const std::filesystem::path& file, IMessageSink* sink);
 int KernixFindFontIndex(const TVectFont* font);
 const TVectFont* KernixFindFontByIndex(int index);
+// Registers the program's stroke font "RomanC.fnd" (in `programFolder`) as
+// font 0, as the program does before any window exists, so texts of
+// drawings find their font. Once per process; a missing or broken file is
+// reported to `sink` and leaves slot 0 empty.
+void RegisterStartupFonts(const std::filesystem::path& programFolder, IMessageSink* sink = nullptr);
+// Font 0, the default stroke font of imported texts; null when none is registered.
+const TVectFont* DefaultStrokeFont();
 
 // Justification values.
 enum : std::uint8_t { kJustifyLeft = 0, kJustifyRight = 1, kJustifyCentre = 2 };

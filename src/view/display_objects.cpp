@@ -5,6 +5,7 @@
 #include "model/bitmap_object.h"
 #include "model/containers.h"
 #include "model/primitives.h"
+#include "model/stl_surface.h"
 #include "model/vector_text.h"
 
 namespace vornik {
@@ -40,6 +41,13 @@ TShapeStyle ObjectStyle(const TObject2D& o, const TLayerLookup& layers, float ow
     return {ColorFromWin(o.OwnColor, ownAlpha), static_cast<float>(std::max<int>(o.OwnWidth, 1))};
 }
 
+// Makes room for `more` values without giving up the vector's doubling: a
+// reserve of exactly what one more object needs would copy the whole batch
+// for every object of a large drawing.
+void ReserveMore(std::vector<float>& v, std::size_t more) {
+    if (v.capacity() - v.size() < more) v.reserve(std::max(v.size() + more, 2 * v.capacity()));
+}
+
 void EmitChildren(const TGraphicObjList& list, const TMatrix4& m, const TLayerLookup& layers,
                   IShapeSink& sink) {
     list.ForEach([&](TGraphicObject& child) { EmitObjectShapes(child, m, layers, sink); });
@@ -56,6 +64,8 @@ void EmitObjectShapes(TGraphicObject& object, const TMatrix4& outer, const TLaye
 
     if (auto* c = dynamic_cast<TContainer2D*>(o2)) {
         EmitChildren(c->Objects, m, layers, sink);
+    } else if (auto* surf = dynamic_cast<TPZ_STLSurf*>(o2)) {
+        if (!surf->Mesh.empty()) sink.Surface(surf->Mesh, m, ObjectStyle(*surf, layers));
     } else if (auto* b = dynamic_cast<TBlock2D*>(o2)) {
         if (TSourceBlock2D* src = b->SourceBlock())
             EmitChildren(src->Objects, src->GetModelTransform() * m, layers, sink);
@@ -202,7 +212,7 @@ TDisplayBatch& TDisplayContainer::BatchFor(TDisplayBatch::Kind kind, const TShap
 void TDisplayContainer::Polyline(const std::vector<TPoint3D>& points, const TShapeStyle& style) {
     if (points.size() < 2) return;
     auto& v = BatchFor(TDisplayBatch::Lines, style).xyz;
-    v.reserve(v.size() + (points.size() - 1) * 6);
+    ReserveMore(v, (points.size() - 1) * 6);
     for (std::size_t i = 0; i + 1 < points.size(); ++i)
         v.insert(v.end(), {static_cast<float>(points[i].X), static_cast<float>(points[i].Y),
                            static_cast<float>(points[i].Z), static_cast<float>(points[i + 1].X),
@@ -228,9 +238,37 @@ void TDisplayContainer::Image(const std::array<TPoint3D, 4>& corners, const TRas
     ++revision_;
 }
 
-void TDisplayContainer::Surface(const std::vector<TStlTriangle>&, const TMatrix4&, const TShapeStyle&) {
-    // Surfaces are added by SurfaceTriangles once the surface class is part
-    // of the model library.
+void TDisplayContainer::Surface(const std::vector<TStlTriangle>& mesh, const TMatrix4& m,
+                                const TShapeStyle& style) {
+    auto& b = BatchFor(TDisplayBatch::Surface, style);
+    ReserveMore(b.xyz, mesh.size() * 9);
+    ReserveMore(b.normals, mesh.size() * 9);
+    for (const TStlTriangle& t : mesh) {
+        std::array<TPoint3D, 3> v;
+        for (int k = 0; k < 3; ++k) {
+            const auto& c = t.Vertices[static_cast<std::size_t>(k)];
+            const TPoint3D q = m.TransformPoint3D(TPoint3D(c[0], c[1], c[2]));
+            const double w = q.W != 0 ? q.W : 1;
+            v[static_cast<std::size_t>(k)] = TPoint3D(q.X / w, q.Y / w, q.Z / w);
+        }
+        // The normal is taken from the transformed corners: files often
+        // store zero normals, and a mirroring transformation turns them.
+        const double ax = v[1].X - v[0].X, ay = v[1].Y - v[0].Y, az = v[1].Z - v[0].Z;
+        const double bx = v[2].X - v[0].X, by = v[2].Y - v[0].Y, bz = v[2].Z - v[0].Z;
+        double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+        const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (len > 0) {
+            nx /= len;
+            ny /= len;
+            nz /= len;
+        } else {
+            nz = 1;  // a degenerate triangle draws nothing; any normal will do
+        }
+        for (const TPoint3D& p : v) {
+            b.xyz.insert(b.xyz.end(), {static_cast<float>(p.X), static_cast<float>(p.Y), static_cast<float>(p.Z)});
+            b.normals.insert(b.normals.end(), {static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)});
+        }
+    }
 }
 
 void TDisplayContainer::Segments(const std::vector<float>& xyz, const TShapeStyle& style) {

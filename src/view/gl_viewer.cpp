@@ -22,6 +22,24 @@ const char* kFlatFragment = R"(
 uniform lowp vec4 color;
 void main() { gl_FragColor = color; }
 )";
+// Surfaces lit by a light at the viewer: the shade follows how squarely a
+// triangle faces the screen, from either side.
+const char* kLitVertex = R"(
+attribute highp vec3 pos;
+attribute highp vec3 normal;
+uniform highp mat4 mvp;
+uniform highp mat3 normalMatrix;
+varying lowp float shade;
+void main() {
+    gl_Position = mvp * vec4(pos, 1.0);
+    shade = 0.3 + 0.7 * abs(normalize(normalMatrix * normal).z);
+}
+)";
+const char* kLitFragment = R"(
+uniform lowp vec4 color;
+varying lowp float shade;
+void main() { gl_FragColor = vec4(color.rgb * shade, color.a); }
+)";
 const char* kTexVertex = R"(
 attribute highp vec3 pos;
 attribute highp vec2 uv;
@@ -35,6 +53,14 @@ uniform lowp float opacity;
 varying highp vec2 tc;
 void main() { vec4 c = texture2D(image, tc); gl_FragColor = vec4(c.rgb, c.a * opacity); }
 )";
+
+// The camera's model-view matrix in Qt's column-vector form.
+QMatrix4x4 ModelViewOf(const TPZScene& scene) {
+    const TViewMatrix mv = scene.Camera.ModelView();
+    float f[16];
+    for (int i = 0; i < 16; ++i) f[i] = static_cast<float>(mv[static_cast<std::size_t>(i)]);
+    return QMatrix4x4(f).transposed();
+}
 
 }  // namespace
 
@@ -61,6 +87,11 @@ void TPZGLViewer::initializeGL() {
     flat_.addShaderFromSourceCode(QOpenGLShader::Fragment, kFlatFragment);
     flat_.bindAttributeLocation("pos", 0);
     flat_.link();
+    lit_.addShaderFromSourceCode(QOpenGLShader::Vertex, kLitVertex);
+    lit_.addShaderFromSourceCode(QOpenGLShader::Fragment, kLitFragment);
+    lit_.bindAttributeLocation("pos", 0);
+    lit_.bindAttributeLocation("normal", 1);
+    lit_.link();
     textured_.addShaderFromSourceCode(QOpenGLShader::Vertex, kTexVertex);
     textured_.addShaderFromSourceCode(QOpenGLShader::Fragment, kTexFragment);
     textured_.bindAttributeLocation("pos", 0);
@@ -89,6 +120,13 @@ void TPZGLViewer::Upload(const TDisplayContainer& c, GpuContainer& g) {
         gb.buffer->allocate(b.xyz.data(), static_cast<int>(b.xyz.size() * sizeof(float)));
         gb.buffer->release();
         gb.vertices = static_cast<int>(b.xyz.size() / 3);
+        if (b.kind == TDisplayBatch::Surface) {
+            gb.normals = std::make_unique<QOpenGLBuffer>(QOpenGLBuffer::VertexBuffer);
+            gb.normals->create();
+            gb.normals->bind();
+            gb.normals->allocate(b.normals.data(), static_cast<int>(b.normals.size() * sizeof(float)));
+            gb.normals->release();
+        }
         g.batches.push_back(std::move(gb));
     }
     for (const auto& im : c.Images()) {
@@ -115,6 +153,24 @@ void TPZGLViewer::Upload(const TDisplayContainer& c, GpuContainer& g) {
     }
 }
 
+void TPZGLViewer::DrawSurface(const TDisplayBatch& b, const GpuBatch& g, const float* mvp,
+                              const QMatrix3x3& normalMatrix) {
+    lit_.bind();
+    lit_.setUniformValue("mvp", QMatrix4x4(mvp).transposed());
+    lit_.setUniformValue("normalMatrix", normalMatrix);
+    lit_.setUniformValue("color", QVector4D(b.style.Color.R, b.style.Color.G, b.style.Color.B, b.style.Color.A));
+    lit_.enableAttributeArray(0);
+    lit_.enableAttributeArray(1);
+    g.buffer->bind();
+    lit_.setAttributeBuffer(0, GL_FLOAT, 0, 3, 0);
+    g.normals->bind();
+    lit_.setAttributeBuffer(1, GL_FLOAT, 0, 3, 0);
+    glDrawArrays(GL_TRIANGLES, 0, g.vertices);
+    g.normals->release();
+    lit_.disableAttributeArray(1);
+    lit_.release();
+}
+
 void TPZGLViewer::DrawContainer(const TDisplayContainer& c, const float* mvp) {
     if (!c.Visible) return;
     GpuContainer& g = gpu_[&c];
@@ -138,10 +194,17 @@ void TPZGLViewer::DrawContainer(const TDisplayContainer& c, const float* mvp) {
         textured_.disableAttributeArray(1);
         textured_.release();
     }
+    const QMatrix3x3 normalMatrix = ModelViewOf(scene_).normalMatrix();
     flat_.bind();
     flat_.setUniformValue("mvp", QMatrix4x4(mvp).transposed());
     for (std::size_t i = 0; i < g.batches.size() && i < c.Batches().size(); ++i) {
         const auto& b = c.Batches()[i];
+        if (b.kind == TDisplayBatch::Surface) {
+            DrawSurface(b, g.batches[i], mvp, normalMatrix);
+            flat_.bind();
+            flat_.setUniformValue("mvp", QMatrix4x4(mvp).transposed());
+            continue;
+        }
         flat_.setUniformValue("color",
                               QVector4D(b.style.Color.R, b.style.Color.G, b.style.Color.B, b.style.Color.A));
         flat_.setUniformValue("pointSize", b.pointSize);

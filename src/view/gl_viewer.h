@@ -6,6 +6,7 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
+#include <QMatrix3x3>
 #include <QOpenGLWidget>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@ namespace vornik {
 
 class TPZScene;
 class TDisplayContainer;
+struct TDisplayBatch;
 
 class TPZGLViewer : public QOpenGLWidget, protected QOpenGLFunctions {
 public:
@@ -33,6 +35,7 @@ protected:
 private:
     struct GpuBatch {
         std::unique_ptr<QOpenGLBuffer> buffer;
+        std::unique_ptr<QOpenGLBuffer> normals;  // surfaces only
         int vertices = 0;
     };
     struct GpuImage {
@@ -46,10 +49,11 @@ private:
     };
     void Upload(const TDisplayContainer& c, GpuContainer& g);
     void DrawContainer(const TDisplayContainer& c, const float* mvp);
+    void DrawSurface(const TDisplayBatch& b, const GpuBatch& g, const float* mvp, const QMatrix3x3& normalMatrix);
     void ReleaseAll();
 
     TPZScene& scene_;
-    QOpenGLShaderProgram flat_, textured_;
+    QOpenGLShaderProgram flat_, lit_, textured_;
     std::map<const TDisplayContainer*, GpuContainer> gpu_;
 };
 

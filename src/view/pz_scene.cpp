@@ -8,7 +8,11 @@
 #include <QPainterPath>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QTransform>
+#include <algorithm>
 #include <cmath>
+
+#include "model/raster.h"
 
 #include "view/gl_viewer.h"
 
@@ -456,7 +460,8 @@ void TPZScene::PaintAxesOverlay(QPainter& p) {
 void TPZScene::PaintSoftware(QPainter& p) {
     const std::uint32_t bg = background_;
     p.fillRect(QRect(0, 0, Camera.Width(), Camera.Height()), ToQColor(ColorFromWin(bg)));
-    const TViewMatrix mvp = MultiplyViewMatrix(Camera.ModelView(), Camera.Projection());
+    const TViewMatrix mv = Camera.ModelView();
+    const TViewMatrix mvp = MultiplyViewMatrix(mv, Camera.Projection());
     const double W = Camera.Width(), H = Camera.Height();
     auto px = [&](const float* v) {
         const auto t = TransformRow({v[0], v[1], v[2], 1}, mvp);
@@ -465,6 +470,25 @@ void TPZScene::PaintSoftware(QPainter& p) {
     for (const TDisplayContainer* c : {&SelectionContainer, &MarkerContainer, &ChainContainer,
                                        &DrawingContainer, &StockContainer, &AxesContainer, &GridContainer}) {
         if (!c->Visible) continue;
+        for (const auto& im : c->Images()) {
+            // The image mapped onto its quad (top-left, top-right,
+            // bottom-right, bottom-left).
+            const TRaster32& r = *im.image;
+            const QImage q(reinterpret_cast<const uchar*>(r.Pixels.data()), r.Width, r.Height, r.Width * 4,
+                           QImage::Format_ARGB32);
+            QPolygonF quad;
+            for (const TPoint3D& k : im.corners) {
+                const float v[3] = {float(k.X), float(k.Y), float(k.Z)};
+                quad << px(v);
+            }
+            QTransform t;
+            if (!QTransform::quadToQuad(QPolygonF(QRectF(0, 0, r.Width, r.Height)), quad, t)) continue;
+            p.save();
+            p.setTransform(t);
+            p.setOpacity(im.opacity);
+            p.drawImage(QPointF(0, 0), q);
+            p.restore();
+        }
         for (const auto& b : c->Batches()) {
             const QColor col = ToQColor(b.style.Color);
             if (b.kind == TDisplayBatch::Lines) {
@@ -474,6 +498,8 @@ void TPZScene::PaintSoftware(QPainter& p) {
             } else if (b.kind == TDisplayBatch::Points) {
                 p.setPen(QPen(col, b.pointSize, Qt::SolidLine, Qt::RoundCap));
                 for (std::size_t i = 0; i + 2 < b.xyz.size(); i += 3) p.drawPoint(px(&b.xyz[i]));
+            } else if (b.kind == TDisplayBatch::Surface) {
+                PaintSurfaceSoftware(p, b, mv, px);
             } else {
                 p.setPen(Qt::NoPen);
                 p.setBrush(col);
@@ -485,6 +511,38 @@ void TPZScene::PaintSoftware(QPainter& p) {
             }
         }
     }
+}
+
+void TPZScene::PaintSurfaceSoftware(QPainter& p, const TDisplayBatch& b, const TViewMatrix& mv,
+                                    const std::function<QPointF(const float*)>& px) {
+    // Without a depth buffer the triangles are painted far to near, each
+    // shaded like the OpenGL view does: by how squarely it faces the screen.
+    struct Tri {
+        std::size_t at;
+        double depth, shade;
+    };
+    std::vector<Tri> tris;
+    tris.reserve(b.xyz.size() / 9);
+    for (std::size_t i = 0; i + 8 < b.xyz.size() && i + 2 < b.normals.size(); i += 9) {
+        double z = 0;
+        for (int k = 0; k < 3; ++k) {
+            const float* v = &b.xyz[i + 3 * static_cast<std::size_t>(k)];
+            z += TransformRow({v[0], v[1], v[2], 1}, mv)[2];
+        }
+        const float* n = &b.normals[i];
+        const auto nv = TransformRow({n[0], n[1], n[2], 0}, mv);
+        const double len = std::sqrt(nv[0] * nv[0] + nv[1] * nv[1] + nv[2] * nv[2]);
+        tris.push_back({i, z, 0.3 + 0.7 * (len > 0 ? std::abs(nv[2]) / len : 1)});
+    }
+    std::sort(tris.begin(), tris.end(), [](const Tri& a, const Tri& c) { return a.depth < c.depth; });
+    p.setPen(Qt::NoPen);
+    for (const Tri& t : tris) {
+        p.setBrush(QColor::fromRgbF(b.style.Color.R * float(t.shade), b.style.Color.G * float(t.shade),
+                                    b.style.Color.B * float(t.shade), b.style.Color.A));
+        const QPointF tri[3] = {px(&b.xyz[t.at]), px(&b.xyz[t.at + 3]), px(&b.xyz[t.at + 6])};
+        p.drawPolygon(tri, 3);
+    }
+    p.setBrush(Qt::NoBrush);
 }
 
 }  // namespace vornik

@@ -9,6 +9,7 @@
 // takes its place with the same behaviour.
 #include <QObject>
 #include <QPoint>
+#include <QPointF>
 #include <QString>
 #include <array>
 #include <functional>
@@ -165,6 +166,8 @@ signals:
 private:
     void DrawOnCanvas(QPainter& p, TGraphicObject& object, bool withControlPoints);
     void PaintAxesOverlay(QPainter& p);
+    void PaintSurfaceSoftware(QPainter& p, const TDisplayBatch& b, const TViewMatrix& mv,
+                              const std::function<QPointF(const float*)>& px);
     void UpdateAxes();
     void OverlayRedraw();
     QWidget* viewer_ = nullptr;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "model/bitmap_object.h"
 #include "model/primitives.h"
+#include "model/stl_surface.h"
 #include "view/pz_scene.h"
 
 using namespace vornik;
@@ -106,4 +109,75 @@ TEST_F(SceneFixture, RebuildDrawsEveryObjectInItsLayerColour) {
     scene.DrawAll = nullptr;
     scene.Rebuild(false);
     EXPECT_TRUE(scene.DrawingContainer.Empty());
+}
+
+namespace {
+
+// A unit square of two triangles in the XY plane, normals left at zero as
+// many STL writers leave them.
+std::vector<TStlTriangle> UnitSquareMesh() {
+    TStlTriangle a, b;
+    a.Vertices = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}};
+    b.Vertices = {{{0, 0, 0}, {1, 1, 0}, {0, 1, 0}}};
+    return {a, b};
+}
+
+QImage Grab(QWidget* w) {
+    QImage image(w->size(), QImage::Format_ARGB32);
+    w->render(&image);
+    return image;
+}
+
+}  // namespace
+
+TEST_F(SceneFixture, SurfacesAreTransformedWithNormalsFromTheirCorners) {
+    TPZ_STLSurf surf(1);
+    surf.Mesh = UnitSquareMesh();
+    TMatrix4 m;
+    m.Scale(10, -10, 1);  // mirrored: the triangles turn over
+    m.Translate(5, 0, 0);
+    surf.SetModelTransform(m);
+    scene.Layers = [](int) { return TLayerLook{0x00FF00, 1}; };
+    scene.DrawObject(surf);
+    ASSERT_EQ(scene.DrawingContainer.Batches().size(), 1u);
+    const TDisplayBatch& b = scene.DrawingContainer.Batches()[0];
+    EXPECT_EQ(b.kind, TDisplayBatch::Surface);
+    ASSERT_EQ(b.xyz.size(), 18u);
+    ASSERT_EQ(b.normals.size(), 18u);
+    float maxX = -1e9f, minY = 1e9f;
+    for (std::size_t i = 0; i < 18; i += 3) {
+        maxX = std::max(maxX, b.xyz[i]);
+        minY = std::min(minY, b.xyz[i + 1]);
+        EXPECT_FLOAT_EQ(b.normals[i + 2], -1) << "normal of vertex " << i / 3;
+    }
+    EXPECT_FLOAT_EQ(maxX, 15);
+    EXPECT_FLOAT_EQ(minY, -10);
+}
+
+TEST_F(SceneFixture, PlaceholderPaintsSurfacesAndBitmaps) {
+    TPZ_STLSurf surf(1);
+    surf.Mesh = UnitSquareMesh();
+    TMatrix4 m;
+    m.Scale(40, 40, 1);
+    surf.SetModelTransform(m);
+    // A red image to the right of the surface.
+    TBitmap2D bmp(2, TRaster32(4, 4, 0xFFFF0000u), TPoint2D(60, 0), TPoint2D(100, 40));
+    bmp.Alpha = 1;
+    scene.Layers = [](int) { return TLayerLook{0x00FF00, 1}; };  // green
+    scene.DrawAll = [&] {
+        scene.DrawObject(surf);
+        scene.DrawObject(bmp);
+    };
+    scene.Rebuild(false);
+    scene.ZoomToBox(TPoint3D(0, 0, 0), TPoint3D(100, 40, 0));
+    const QImage image = Grab(scene.Viewer());
+    const auto at = [&](double x, double y) {
+        const auto p = scene.WorldToScreen(TPoint2D(x, y));
+        return QColor(image.pixel(p.X, p.Y));
+    };
+    const QColor surface = at(20, 20), picture = at(80, 20);
+    EXPECT_GT(surface.green(), 200) << surface.name().toStdString();  // faces the screen: full light
+    EXPECT_LT(surface.red(), 60);
+    EXPECT_GT(picture.red(), 200) << picture.name().toStdString();
+    EXPECT_LT(picture.green(), 60);
 }

@@ -1,0 +1,39 @@
+#pragma once
+// Timing of the drawing view for the view benchmark (bench/view): started
+// by the command-line option --bench-view, it writes to standard output the
+// time from the process start to the first frame (of the opened drawing, or
+// of the empty window when no file is given) and the frame times of a run
+// of pan steps, then closes the program. The process start is taken from
+// VORNIK_BENCH_T0 (nanoseconds since the epoch, set by the script just
+// before it starts the program) so the time counts loading the program too.
+#include <QElapsedTimer>
+#include <QObject>
+#include <vector>
+
+namespace vornik {
+
+class TfrmMain;
+
+class TViewBench : public QObject {
+public:
+    TViewBench(TfrmMain& window, bool expectDrawing, int panFrames = 60);
+    // Whether the view can be timed (it needs the OpenGL viewer's frames).
+    bool Start();
+
+private:
+    void FrameSwapped();
+    void NextPan();
+    void Finish();
+    double MsSinceProcessStart() const;
+
+    TfrmMain& window_;
+    bool expectDrawing_;
+    int panFrames_;
+    bool firstDone_ = false;
+    QElapsedTimer sinceConstruction_;
+    qint64 t0Offset_ = -1;  // ms from the process start to this object's construction
+    QElapsedTimer frame_;
+    std::vector<double> panMs_;
+};
+
+}  // namespace vornik
