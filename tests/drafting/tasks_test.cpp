@@ -349,6 +349,26 @@ TEST_F(TasksTest, PositionedContainerShowsItsPositionAndLetsTheSheetBuildTheObje
     EXPECT_FALSE(prog.IgnoreEvents);
 }
 
+TEST_F(TasksTest, EllipticArcByBoxCornersStartAndEnd) {
+    prog.LaunchOperation(TPZ_40DrawEOPrimitive::StaticClass(),
+                         std::make_unique<TPZ_40DrawEOPrimitiveParam>(
+                             std::make_unique<TEllipseOpen2D>(-1, Point2D(0, 0), Point2D(0, 0), 0, 0)));
+    EXPECT_EQ(Prompt(), Text("482"));
+    Click(-20, -10);
+    Click(20, 10);
+    EXPECT_EQ(Prompt(), Text("476"));
+    Click(30, 0);  // start at angle 0
+    Click(0, 30);  // end at the top
+    auto objects = Objects();
+    ASSERT_EQ(objects.size(), 1u);
+    auto& arc = dynamic_cast<TEllipseOpen2D&>(*objects[0]);
+    const TEllipseParams e = arc.GetEllipseParams();
+    ExpectPoint(e.C, 0, 0);
+    EXPECT_NEAR(e.RX, 20, 1e-9);
+    EXPECT_NEAR(e.RY, 10, 1e-9);
+    EXPECT_FALSE(prog.Busy());
+}
+
 TEST_F(TasksTest, ThreePointCircleIsAFullCircle) {
     prog.LaunchOperation(TPZ_40DrawArco3Pt::StaticClass(), std::make_unique<TPZ_40DrawArcoPrimitiveParam>(
                                                                std::make_unique<TArco2D>(-1), false));
