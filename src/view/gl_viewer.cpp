@@ -1,6 +1,8 @@
 #include "view/gl_viewer.h"
 
 #include <QImage>
+#include <algorithm>
+#include <cmath>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -69,6 +71,13 @@ TPZGLViewer::TPZGLViewer(TPZScene& scene, QWidget* parent) : QOpenGLWidget(paren
     setMouseTracking(true);
     setCursor(Qt::CrossCursor);
     setMinimumSize(50, 50);
+    // The pan rests when no step came for this long: draw it in full.
+    settle_.setSingleShot(true);
+    settle_.setInterval(120);
+    connect(&settle_, &QTimer::timeout, this, [this] {
+        renderAll_ = true;
+        update();
+    });
 }
 
 TPZGLViewer::~TPZGLViewer() {
@@ -79,6 +88,7 @@ TPZGLViewer::~TPZGLViewer() {
 
 void TPZGLViewer::ReleaseAll() {
     gpu_.clear();
+    cache_.reset();
 }
 
 void TPZGLViewer::initializeGL() {
@@ -228,7 +238,26 @@ void TPZGLViewer::DrawContainer(const TDisplayContainer& c, const float* mvp) {
     flat_.release();
 }
 
-void TPZGLViewer::paintGL() {
+TPZGLViewer::SceneState TPZGLViewer::CurrentState() const {
+    SceneState st;
+    st.mvp = MultiplyViewMatrix(scene_.Camera.ModelView(), scene_.Camera.Projection());
+    std::size_t i = 0;
+    for (const TDisplayContainer* c : Containers()) {
+        st.revisions[i] = c->Visible ? c->Revision() : 0;
+        ++i;
+    }
+    st.background = scene_.Background();
+    st.depthTest = scene_.DepthTest;
+    return st;
+}
+
+std::array<const TDisplayContainer*, 7> TPZGLViewer::Containers() const {
+    return {&scene_.SelectionContainer, &scene_.MarkerContainer, &scene_.ChainContainer,
+            &scene_.DrawingContainer,   &scene_.StockContainer,  &scene_.AxesContainer,
+            &scene_.GridContainer};
+}
+
+void TPZGLViewer::RenderScene(const TViewMatrix& m) {
     const TRgba bg = ColorFromWin(scene_.Background());
     glClearColor(bg.R, bg.G, bg.B, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -241,14 +270,83 @@ void TPZGLViewer::paintGL() {
 #ifdef GL_PROGRAM_POINT_SIZE
     glEnable(GL_PROGRAM_POINT_SIZE);
 #endif
-    const TViewMatrix m = MultiplyViewMatrix(scene_.Camera.ModelView(), scene_.Camera.Projection());
     float mvp[16];
-    for (int i = 0; i < 16; ++i) mvp[i] = static_cast<float>(m[i]);
-    for (const TDisplayContainer* c :
-         {&scene_.SelectionContainer, &scene_.MarkerContainer, &scene_.ChainContainer,
-          &scene_.DrawingContainer, &scene_.StockContainer, &scene_.AxesContainer, &scene_.GridContainer})
-        DrawContainer(*c, mvp);
+    for (std::size_t i = 0; i < 16; ++i) mvp[i] = static_cast<float>(m[i]);
+    for (const TDisplayContainer* c : Containers()) DrawContainer(*c, mvp);
     glDisable(GL_DEPTH_TEST);
+}
+
+void TPZGLViewer::DrawCache(float dx, float dy) {
+    // The cached picture on a screen-filling quad moved by (dx, dy) in
+    // normalised device units; what it uncovers shows the background.
+    const TRgba bg = ColorFromWin(scene_.Background());
+    glClearColor(bg.R, bg.G, bg.B, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    const float quad[] = {-1 + dx, 1 + dy,  0, 0, 1, -1 + dx, -1 + dy, 0, 0, 0,
+                          1 + dx,  1 + dy,  0, 1, 1, 1 + dx,  -1 + dy, 0, 1, 0};
+    QOpenGLBuffer buffer(QOpenGLBuffer::VertexBuffer);
+    buffer.create();
+    buffer.bind();
+    buffer.allocate(quad, sizeof quad);
+    textured_.bind();
+    textured_.setUniformValue("mvp", QMatrix4x4());
+    textured_.setUniformValue("image", 0);
+    textured_.setUniformValue("opacity", 1.0f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, cache_->texture());
+    textured_.enableAttributeArray(0);
+    textured_.enableAttributeArray(1);
+    textured_.setAttributeBuffer(0, GL_FLOAT, 0, 3, 5 * sizeof(float));
+    textured_.setAttributeBuffer(1, GL_FLOAT, 3 * sizeof(float), 2, 5 * sizeof(float));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    textured_.disableAttributeArray(1);
+    textured_.release();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    buffer.release();
+    buffer.destroy();
+    glEnable(GL_BLEND);
+}
+
+void TPZGLViewer::paintGL() {
+    // The scene is drawn into an off-screen picture that is reused while
+    // nothing but the overlay changes (rubber bands of drawing commands) and
+    // moved as a whole while the view pans; the full drawing is drawn again
+    // once the pan rests. A drawing of a million segments takes a software
+    // renderer far longer than a frame, a moved picture does not.
+    const qreal dpr = devicePixelRatioF();
+    const QSize size(std::max(1, int(width() * dpr)), std::max(1, int(height() * dpr)));
+    const SceneState now = CurrentState();
+    float dx = 0, dy = 0;
+    bool reuse = cache_ && cache_->size() == size && !renderAll_ && now.revisions == cached_.revisions &&
+                 now.background == cached_.background && now.depthTest == cached_.depthTest;
+    if (reuse) {
+        // Only a move in the screen's plane can reuse the picture.
+        for (std::size_t i = 0; i < 16 && reuse; ++i) {
+            if (i == 12 || i == 13 || i == 14) continue;
+            reuse = std::abs(now.mvp[i] - cached_.mvp[i]) <= 1e-9 * std::max(1.0, std::abs(cached_.mvp[i]));
+        }
+        dx = static_cast<float>(now.mvp[12] - cached_.mvp[12]);
+        dy = static_cast<float>(now.mvp[13] - cached_.mvp[13]);
+        // Less than a pixel: the same picture.
+        if (std::abs(dx) * size.width() < 1 && std::abs(dy) * size.height() < 1) dx = dy = 0;
+    }
+    if (!reuse) {
+        if (!cache_ || cache_->size() != size)
+            cache_ = std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::CombinedDepthStencil);
+        cache_->bind();
+        glViewport(0, 0, size.width(), size.height());
+        RenderScene(now.mvp);
+        cache_->release();
+        glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+        glViewport(0, 0, size.width(), size.height());
+        cached_ = now;
+        renderAll_ = false;
+    } else if (dx != 0 || dy != 0) {
+        settle_.start();
+    }
+    DrawCache(dx, dy);
     QPainter p(this);
     scene_.PaintOverlay(p);
 }

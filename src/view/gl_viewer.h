@@ -3,14 +3,19 @@
 // buffers when it changes and draws them in the scene's order, then paints
 // the overlay over them.
 #include <QOpenGLBuffer>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
 #include <QMatrix3x3>
 #include <QOpenGLWidget>
+#include <QTimer>
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
+
+#include "view/camera.h"
 
 namespace vornik {
 
@@ -51,10 +56,26 @@ private:
     void DrawContainer(const TDisplayContainer& c, const float* mvp);
     void DrawSurface(const TDisplayBatch& b, const GpuBatch& g, const float* mvp, const QMatrix3x3& normalMatrix);
     void ReleaseAll();
+    // What the cached picture shows: the camera, the containers' revisions
+    // (0 for hidden ones) and the look.
+    struct SceneState {
+        TViewMatrix mvp{};
+        std::array<std::uint64_t, 7> revisions{};
+        std::uint32_t background = 0;
+        bool depthTest = false;
+    };
+    SceneState CurrentState() const;
+    std::array<const TDisplayContainer*, 7> Containers() const;
+    void RenderScene(const TViewMatrix& mvp);
+    void DrawCache(float dx, float dy);
 
     TPZScene& scene_;
     QOpenGLShaderProgram flat_, lit_, textured_;
     std::map<const TDisplayContainer*, GpuContainer> gpu_;
+    std::unique_ptr<QOpenGLFramebufferObject> cache_;
+    SceneState cached_;
+    bool renderAll_ = false;
+    QTimer settle_;
 };
 
 }  // namespace vornik

@@ -482,7 +482,9 @@ void TPZScene::PaintSoftware(QPainter& p) {
                 quad << px(v);
             }
             QTransform t;
-            if (!QTransform::quadToQuad(QPolygonF(QRectF(0, 0, r.Width, r.Height)), quad, t)) continue;
+            const QPolygonF source({QPointF(0, 0), QPointF(r.Width, 0), QPointF(r.Width, r.Height),
+                                    QPointF(0, r.Height)});
+            if (!QTransform::quadToQuad(source, quad, t)) continue;
             p.save();
             p.setTransform(t);
             p.setOpacity(im.opacity);
