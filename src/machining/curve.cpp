@@ -250,16 +250,13 @@ TABox TACurva::BoundingBox() const {
 void TACurva::RotateStart(int n) {
     const int m = Count() - 1;
     if (m < 2 || n < 1 || n > m) return;
-    std::vector<TAVertice> out;
-    out.reserve(Vertices.size());
-    const TAVertice& vn = Vertices[n];
+    // In place: [v0, v(n+1) .. vm, v1 .. vn], then the old start (the same
+    // point as vm) gives way to a plain start at vn.
+    std::rotate(Vertices.begin() + 1, Vertices.begin() + n + 1, Vertices.end());
+    const TAVertice& vn = Vertices.back();
     TAVertice start(vn.Point, vn.Tag);
     start.Ident = vn.Ident;
-    out.push_back(start);
-    for (int i = n + 1; i <= m; ++i) out.push_back(Vertices[i]);
-    for (int i = 1; i < n; ++i) out.push_back(Vertices[i]);
-    out.push_back(vn);
-    Vertices = std::move(out);
+    Vertices.front() = start;
 }
 
 void TACurva::StartNearest(const TPlanePoint& p) {
