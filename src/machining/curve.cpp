@@ -359,6 +359,31 @@ double AngleAbout(const TPlanePoint& c, const TPlanePoint& a, const TPlanePoint&
     return t < 0 ? t + kTwoPi : t;
 }
 
+// TAArco::IsFlat of an arc whose angles are not set yet. The arc's rise
+// over its chord follows from the chord and the radius; only a rise within
+// rounding of the tolerance, or an arc of about a half turn, needs the
+// angles and the midpoint of the exact test.
+bool IsFlatArc(TAArco& arc, double chordTol) {
+    const double r = arc.Radius();
+    if (r > arc.MaxRadius) return true;
+    const TPlanePoint s = PlanePoint(arc.StartPoint), e = PlanePoint(arc.EndPoint),
+                      c = PlanePoint(arc.Center);
+    const double halfChord = PlaneDistance(s, e) / 2;
+    // Under a half turn the centre lies left of the chord for a
+    // counter-clockwise arc.
+    const double side = (arc.Ccw == 1 ? 1 : -1) * CrossProduct2D(e - s, c - s);
+    const double scale = 1 + std::fabs(c.X) + std::fabs(c.Y) + r;
+    if (halfChord < r && std::fabs(side) > 1e-6 * scale * scale) {
+        const double apothem = std::sqrt(r * r - halfChord * halfChord);
+        const double rise = side > 0 ? r - apothem : r + apothem;
+        const double margin = 1e-9 * scale;
+        if (rise > chordTol + margin) return false;
+        if (rise < chordTol - margin) return true;
+    }
+    arc.UpdateAngles();
+    return arc.IsFlat(chordTol);
+}
+
 // Whether the points of a run lie on one arc of less than 3.15 radians: every
 // point and every midpoint of consecutive points within 1.4 x chordTol of the
 // circle through the first, middle and last point, the arc from first to last
@@ -505,8 +530,7 @@ void TACurva::ArcRefit(double chordTol, double maxRadius) {
         arc.EndPoint = ToPoint2D(end.Point);
         arc.Center = ToPoint2D(pending.Center);
         arc.Ccw = pending.Kind == kArcCCW ? 1 : 0;
-        arc.UpdateAngles();
-        if (arc.IsFlat(chordTol)) {
+        if (IsFlatArc(arc, chordTol)) {
             TAVertice s = end;
             s.Kind = kStraight;
             s.Center = {};
