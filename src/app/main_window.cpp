@@ -704,7 +704,7 @@ void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
     } else {
         SetStatusMessage(kind == TFileKind::Drawing ? QString() : Q(language_.StringText("416")));
         UpdateCaption();
-        findChild<QTreeWidget*>("TreeGeo")->expandAll();
+        geoTree_->ExpandListed();
     }
     QApplication::restoreOverrideCursor();
     if (merge) {

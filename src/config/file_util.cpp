@@ -15,7 +15,19 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
     if (std::filesystem::is_directory(path, ec)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in large blocks: a character at a time costs seconds on a file of
+    // a few hundred megabytes. The size is a hint only (pipes and special
+    // files have none, and a file may change while it is read).
+    constexpr std::size_t kBlock = 1 << 20;
+    std::string data;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > 0) data.reserve(static_cast<std::size_t>(size) + kBlock);
+    while (in) {
+        const std::size_t at = data.size();
+        data.resize(at + kBlock);
+        in.read(data.data() + at, static_cast<std::streamsize>(kBlock));
+        data.resize(at + static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) return std::nullopt;
     return data;
 }

@@ -134,7 +134,8 @@ void TPZ_01Cmp2D::DeleteObject(std::int32_t id) {
     if (!o) throw ECADListObjNotFound("TCADCmp.DeleteObject: No object found");
     if (Objects.HasIterators())
         throw ECADListBlocked("TGraphicObjList.Delete: The list has active iterators.");
-    if (TreeGeo && o->TreeNode) TreeGeo->NodeRemoved(*o);
+    // Also for an object without a node yet: the tree may hold it for later.
+    if (TreeGeo) TreeGeo->NodeRemoved(*o);
     ForgetLabel(*o);
     Objects.Delete(id);
 }
@@ -143,9 +144,7 @@ void TPZ_01Cmp2D::DeleteAllObjects() {
     try {
         if (TreeGeo) {
             TreeGeo->BeginUpdate();
-            Objects.ForEach([&](TGraphicObject& o) {
-                if (o.TreeNode) TreeGeo->NodeRemoved(o);
-            });
+            Objects.ForEach([&](TGraphicObject& o) { TreeGeo->NodeRemoved(o); });
             TreeGeo->EndUpdate();
         }
         Objects.Clear();
@@ -159,7 +158,10 @@ void TPZ_01Cmp2D::DeleteAllObjects() {
 void TPZ_01Cmp2D::MoveObjectToLayer(TGraphicObject& object, std::uint8_t layer) {
     std::uint8_t from = object.Layer;
     object.Layer = layer;
-    if (TreeGeo && object.TreeNode) TreeGeo->NodeMoved(object, Layers[from], Layers[layer]);
+    // An object without a node (a layer the tree has not listed yet) may
+    // still need one under its new layer.
+    if (TreeGeo && (object.TreeNode || GeoTreeItemFor(object)))
+        TreeGeo->NodeMoved(object, Layers[from], Layers[layer]);
 }
 
 void TPZ_01Cmp2D::TransformObjects(std::span<const std::int32_t> ids, const TMatrix4& m) {

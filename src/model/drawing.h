@@ -30,7 +30,8 @@ public:
     // An object was added: its node goes under the node of `layer`, which the
     // tree creates first when the layer has none (layer.TreeNode).
     virtual void NodeAdded(TGraphicObject& object, TPZ_21Layer& layer) = 0;
-    // The object went back from one layer to another: its node moves.
+    // The object went back from one layer to another: its node moves (an
+    // object the tree has no node for yet may get one under `to`).
     virtual void NodeMoved(TGraphicObject& object, TPZ_21Layer& from, TPZ_21Layer& to) = 0;
     // The object is about to be freed: its node goes.
     virtual void NodeRemoved(TGraphicObject& object) = 0;

@@ -101,7 +101,7 @@ void TObject2D::SetPendingTransform(const TMatrix4& m) {
     if (m.IsIdentity())
         pending_.reset();
     else
-        pending_ = m;
+        pending_ = std::make_unique<TMatrix4>(m);
     UpdateExtension();
 }
 
@@ -109,7 +109,7 @@ void TObject2D::SetModelTransform(const TMatrix4& m) {
     if (m.IsIdentity())
         model_.reset();
     else
-        model_ = m;
+        model_ = std::make_unique<TMatrix4>(m);
     pending_.reset();
 }
 
@@ -184,8 +184,8 @@ void TObject2D::Assign(const TGraphicObject& source) {
     TGraphicObject::Assign(source);
     const auto* src = dynamic_cast<const TObject2D*>(&source);
     if (!src) return;
-    model_ = src->model_;
-    pending_ = src->pending_;
+    model_ = src->model_ ? std::make_unique<TMatrix4>(*src->model_) : nullptr;
+    pending_ = src->pending_ ? std::make_unique<TMatrix4>(*src->pending_) : nullptr;
     Box = src->Box;
     SetHandler(src->handler_);
 }

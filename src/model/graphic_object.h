@@ -171,8 +171,8 @@ public:
     TRect2D Box;                 // drawing coordinates, after all transformations
     std::uint32_t OwnColor = 0;  // Windows colour value 0x00BBGGRR, used when UseLayerAttributes is false
 
-    const TMatrix4* ModelTransform() const { return model_ ? &*model_ : nullptr; }
-    const TMatrix4* PendingTransform() const { return pending_ ? &*pending_ : nullptr; }
+    const TMatrix4* ModelTransform() const { return model_.get(); }
+    const TMatrix4* PendingTransform() const { return pending_.get(); }
 
     // Model x pending, each absent one taken as the identity.
     TMatrix4 GetModelTransform() const;
@@ -187,7 +187,7 @@ public:
     // Folds the pending transformation into the model transformation.
     void ApplyTransform();
     void ClearTransform();
-    bool HasTransform() const { return model_.has_value() || pending_.has_value(); }
+    bool HasTransform() const { return model_ || pending_; }
     // Translation by p2 - p1, both made cartesian.
     void MoveBy(const TPoint2D& p1, const TPoint2D& p2);
     // p transformed by the inverse of GetModelTransform.
@@ -218,8 +218,10 @@ public:
     void Assign(const TGraphicObject& source) override;
 
 private:
-    std::optional<TMatrix4> model_;
-    std::optional<TMatrix4> pending_;
+    // Most objects carry no transformation: held apart, so a drawing of a
+    // million lines does not carry 256 unused bytes per object.
+    std::unique_ptr<TMatrix4> model_;
+    std::unique_ptr<TMatrix4> pending_;
     TObject2DHandler* handler_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "view/display_objects.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "model/bitmap_object.h"
 #include "model/containers.h"
@@ -60,9 +61,15 @@ void EmitObjectShapes(TGraphicObject& object, const TMatrix4& outer, const TLaye
     if (!object.Visible) return;
     auto* o2 = dynamic_cast<TObject2D*>(&object);
     if (!o2) return;
-    const TMatrix4 m = o2->GetModelTransform() * outer;
+    // Most objects have no transformation of their own: no product to form.
+    const TMatrix4 m = o2->HasTransform() ? o2->GetModelTransform() * outer : outer;
 
-    if (auto* c = dynamic_cast<TContainer2D*>(o2)) {
+    if (typeid(*o2) == typeid(TLine2D)) {
+        // The commonest object first: a drawing of a million lines should
+        // not ask each one a dozen questions about its class.
+        auto* line = static_cast<TLine2D*>(o2);
+        sink.Polyline(Transformed(line->ControlPoints, m), ObjectStyle(*line, layers));
+    } else if (auto* c = dynamic_cast<TContainer2D*>(o2)) {
         EmitChildren(c->Objects, m, layers, sink);
     } else if (auto* surf = dynamic_cast<TPZ_STLSurf*>(o2)) {
         if (!surf->Mesh.empty()) sink.Surface(surf->Mesh, m, ObjectStyle(*surf, layers));

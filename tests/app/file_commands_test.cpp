@@ -13,6 +13,7 @@
 
 #include "app/apply_language.h"
 #include "app/command_panel/command_panel.h"
+#include "app/geo_tree.h"
 #include "app/main_window.h"
 #include "fake_dialogs.h"
 #include "model/drawing.h"
@@ -176,6 +177,35 @@ TEST_F(Window, GeometryTreeFollowsAddDeleteAndUndo) {
     w->findChild<QAction*>("sbtUndo")->trigger();
     EXPECT_EQ(ObjectNodes(), 2);
     EXPECT_EQ(w->Drawing().ObjectsCount(), 2);
+}
+
+TEST_F(Window, OpeningALargeLayerListsItsObjectsWhenExpanded) {
+    // One layer over the tree's eager limit, one small layer.
+    const int big = static_cast<int>(TGeoTree::kEagerLimit) + 1;
+    w->Drawing().CurrentLayer = 1;
+    for (int i = 0; i < big; ++i) AddLine(i);
+    w->Drawing().CurrentLayer = 2;
+    AddLine(-1);
+    const QString path = SaveSample("big.tvd");
+    w->NewDrawing();
+    dialogs.Shown.clear();
+    w->OpenGeo(path, false);
+    ASSERT_EQ(w->Drawing().ObjectsCount(), big + 1);
+    auto* root = Tree()->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 2);
+    QTreeWidgetItem* bigNode = root->child(0);
+    QTreeWidgetItem* smallNode = root->child(1);
+    EXPECT_EQ(bigNode->childCount(), 0);
+    EXPECT_FALSE(bigNode->isExpanded());
+    EXPECT_EQ(bigNode->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    EXPECT_EQ(smallNode->childCount(), 1);
+    EXPECT_TRUE(smallNode->isExpanded());
+    // Expanding lists every object; deleting one then removes its node.
+    bigNode->setExpanded(true);
+    ASSERT_EQ(bigNode->childCount(), big);
+    EXPECT_EQ(bigNode->child(0)->text(0), "Line [0]");
+    w->Drawing().DeleteObject(0);
+    EXPECT_EQ(bigNode->childCount(), big - 1);
 }
 
 TEST_F(Window, CommandPanelKeepsOneCommandAtATime) {

@@ -288,8 +288,25 @@ void TPZ_01Cmp2D::LoadFromFile(const std::filesystem::path& file, bool merge) {
     if (!bytes) throw ECADFileNotValid("TPZCmp.LoadFromFile: Cannot open the file " + file.string());
     TStreamReader r(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()),
                     std::string(kLoadPrefix) + "Invalid stream.");
-    LoadFromStream(r, merge);
-    RepaintViewports();
+    // The viewports draw the whole drawing once it is read (also after a
+    // damaged file, so what was read shows); drawing each object as it
+    // arrives as well would draw a large file twice. The tree takes the
+    // objects as one batch.
+    IDrawingDisplay* const scene = Scene;
+    if (!viewports_.empty()) Scene = nullptr;
+    if (TreeGeo) TreeGeo->BeginUpdate();
+    auto finish = [&] {
+        Scene = scene;
+        if (TreeGeo) TreeGeo->EndUpdate();
+        RepaintViewports();
+    };
+    try {
+        LoadFromStream(r, merge);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 void TPZ_01Cmp2D::LoadLibrary(TStreamReader& r) {
