@@ -6,11 +6,13 @@
 #include "app/main_window.h"
 #include "app/view_bench.h"
 #include "config/app_config.h"
+#include "config/heap_tuning.h"
 #include "config/language.h"
 #include "config/paths.h"
 #include "model/vector_text.h"
 
 int main(int argc, char** argv) {
+    vornik::UseHugePageHeap(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vornik");
     // Qt switches the process locale to the environment's; numbers in files
