@@ -5,6 +5,8 @@
 // can reach).
 #include <benchmark/benchmark.h>
 
+#include "config/heap_tuning.h"
+
 #include <cmath>
 #include <vector>
 
@@ -91,4 +93,14 @@ BENCHMARK(BM_CutMethod1)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 }  // namespace vornik
 
-BENCHMARK_MAIN();
+// The cut measured as the program runs it: vornik and vornik-cli start with
+// the allocator's heap on huge pages, and so does this benchmark (both the
+// baseline and the generator run in this one process).
+int main(int argc, char** argv) {
+    vornik::UseHugePageHeap(argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
