@@ -11,6 +11,7 @@
 namespace vornik {
 namespace {
 
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -57,7 +58,9 @@ TEST_F(CliSerial, StreamCutByAPulledCableExitsOne) {
     const CliRun run =
         RunCommand({"stream", File("G0X1\nG0X2\nG0X3\nG0X4\n"), "--port", emulator.PortPath()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, HasSubstr("vornik-cli stream: the stream was cut after 2 lines: port "));
+    // The streamer sends ahead of the replies, so a line or two more may have
+    // left before the loss was seen: at least the two the controller read.
+    EXPECT_THAT(run.err, ContainsRegex("^vornik-cli stream: the stream was cut after [234] lines: port "));
     EXPECT_THAT(run.err, HasSubstr("was lost"));
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
 }
