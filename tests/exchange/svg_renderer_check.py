@@ -143,12 +143,17 @@ def cli_extents(cli, path):
     return json.loads(p.stdout)["extents"]
 
 
+def corpus(folder):
+    """The file names in a corpus folder, sorted; none (and a note) when it is not installed."""
+    if not os.path.isdir(folder):
+        print(f"skipped: {folder} not installed")
+        return []
+    return sorted(os.listdir(folder))
+
+
 def check_w3c(cli, work, failures):
-    if not os.path.isdir(W3C_DIR):
-        print(f"skipped: {W3C_DIR} not installed")
-        return 0
     compared = 0
-    for name in sorted(os.listdir(W3C_DIR)):
+    for name in corpus(W3C_DIR):
         if not name.endswith(".svg") or name in KNOWN_DIFFERENCES:
             continue
         text = strip_for_comparison(os.path.join(W3C_DIR, name))
@@ -182,11 +187,8 @@ def check_w3c(cli, work, failures):
 
 
 def check_inkscape(cli, work, failures):
-    if not os.path.isdir(INKSCAPE_DIR):
-        print(f"skipped: {INKSCAPE_DIR} not installed")
-        return 0
     count = 0
-    for name in sorted(os.listdir(INKSCAPE_DIR)):
+    for name in corpus(INKSCAPE_DIR):
         source = os.path.join(INKSCAPE_DIR, name)
         if name.endswith(".svgz"):
             with gzip.open(source, "rb") as f:
