@@ -14,7 +14,7 @@ RELEASE_DIR := build/release
 TEST_DIR := build/test
 CORE_DIR := build/core
 
-.PHONY: run test deps build build-test test-core test-corpus fuzz bench clean
+.PHONY: run test deps build build-test test-core test-corpus fuzz bench bench-view clean
 
 deps:
 	scripts/install-deps
@@ -58,6 +58,13 @@ bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORNIK_BUILD_BENCH=ON -DVORNIK_BUILD_TESTS=OFF -DVORNIK_WITH_QT=OFF
 	cmake --build build/bench -j $(JOBS)
 	for b in build/bench/bin/bench_*; do $$b; done
+
+# Times the drawing view under a virtual X server with Mesa's software
+# OpenGL: start-up, first frame of a million-segment drawing, pan frames.
+bench-view: deps
+	cmake -S . -B build/view-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORNIK_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build build/view-bench -j $(JOBS) --target vornik vornik-cli
+	bench/view/run build/view-bench
 
 clean:
 	rm -rf build
