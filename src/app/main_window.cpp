@@ -615,8 +615,8 @@ void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
                 ? QStringLiteral("Tarvel files (*.tvd)|*.TVD|")
                 : QStringLiteral(
                       "Bitmap/Vector files (*.tvd,*.bmp,*.jpg,*.dxf, *.stl, *.svg)|*.TVD;*.BMP;*.JPG;*.JPEG;"
-                      "*.DXF;*.STL;*.SVG|Tarvel files (*.tvd)|*.TVD|Dxf files (*.dxf)|*.DXF|Stl files "
-                      "(*.stl)|*.STL|Svg files (*.svg)|*.SVG|Image files (*.bmp,*.jpg)|*.BMP;*.JPG;*.JPEG|");
+                      "*.DXF;*.STL;*.SVG;*.SVGZ|Tarvel files (*.tvd)|*.TVD|Dxf files (*.dxf)|*.DXF|Stl files "
+                      "(*.stl)|*.STL|Svg files (*.svg)|*.SVG;*.SVGZ|Image files (*.bmp,*.jpg)|*.BMP;*.JPG;*.JPEG|");
         name = dialogs_->OpenFileName(Q(config_.FilePath_Geo), filter);
         if (name.isEmpty()) {
             SetStatusMessage(QString());
@@ -656,7 +656,7 @@ void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
             if (!ok) ShowError(Q(dxf.ErrorText()));
             scene_->Rebuild(false);
             ZoomToExtension();
-        } else if (ext == "SVG") {
+        } else if (ext == "SVG" || ext == "SVGZ") {
             kind = TFileKind::Svg;
             const auto r = ImportSvgFile(path, import, *progress_, config_.MaxCurveSeg);
             ok = !r.Failed;

@@ -34,7 +34,7 @@ std::string DrawingKind(const std::filesystem::path& file) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     if (ext == ".tvd") return "drawing";
     if (ext == ".dxf") return "dxf";
-    if (ext == ".svg") return "svg";
+    if (ext == ".svg" || ext == ".svgz") return "svg";
     return {};
 }
 
@@ -42,7 +42,7 @@ LoadedDrawing LoadDrawingFile(const std::filesystem::path& file, TPZ_01Cmp2D& dr
     LoadedDrawing result;
     result.kind = DrawingKind(file);
     if (result.kind.empty())
-        throw UserError(file.string() + ": unknown file kind (expected .tvd, .dxf or .svg)");
+        throw UserError(file.string() + ": unknown file kind (expected .tvd, .dxf, .svg or .svgz)");
     if (!std::filesystem::is_regular_file(file)) throw UserError(file.string() + ": cannot open the file");
     CollectingSink sink(result.messages);
     drawing.Messages = &sink;

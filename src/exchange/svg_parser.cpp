@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 #include <algorithm>
+#include <cerrno>
+#include <zlib.h>
 
 namespace vornik {
 
@@ -761,12 +763,22 @@ void RunExpat(TSvgParser& parser, const std::function<bool(char*, std::size_t&)>
 }  // namespace
 
 void TSvgParser::Parse(const std::filesystem::path& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
+    // zlib reads a plain file as it is and a gzip-compressed one (the .svgz
+    // that drawing programs save) unpacked, block by block either way.
+    gzFile in = gzopen(fileName.c_str(), "rb");
     if (!in) Fail("Couldn't open file " + fileName.string());
+    const std::unique_ptr<gzFile_s, int (*)(gzFile)> closer(in, gzclose);
     RunExpat(*this, [&](char* block, std::size_t& n) {
-        in.read(block, static_cast<std::streamsize>(n));
-        n = static_cast<std::size_t>(in.gcount());
-        return static_cast<bool>(in);
+        const int got = gzread(in, block, static_cast<unsigned>(n));
+        const bool full = got >= 0 && static_cast<std::size_t>(got) == n;
+        // A short read is the end, or a read error, or a compressed file cut short.
+        int code = Z_OK;
+        const char* what = full ? nullptr : gzerror(in, &code);
+        if (got < 0 || (code != Z_OK && code != Z_STREAM_END))
+            Fail("Couldn't read file " + fileName.string() + ": " +
+                 (code == Z_ERRNO ? std::string(std::strerror(errno)) : std::string(what ? what : "")));
+        n = static_cast<std::size_t>(got);
+        return full;
     });
     for (char& c : title_)
         if (static_cast<unsigned char>(c) < 32) c = ' ';

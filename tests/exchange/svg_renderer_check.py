@@ -7,14 +7,13 @@
    rsvg-convert, and the box of the rendered ink must match the extents of
    the imported drawing (`vornik-cli info --json`) within the stroke the
    renderer adds around the geometry.
-2. The example drawings Inkscape ships (.svg and gzipped .svgz): every one
-   must import without a crash or hang (exit 0, or 1 with a one-line error).
+2. The example drawings Inkscape ships (.svg and gzip-compressed .svgz,
+   read as they are): every one must import, without a crash or hang.
 
 Usage: svg_renderer_check.py VORNIK_CLI
 Exits 0 when every check passes; prints one line per failure otherwise.
 A corpus that is not installed is reported and skipped.
 """
-import gzip
 import json
 import os
 import re
@@ -186,30 +185,23 @@ def check_w3c(cli, work, failures):
     return compared
 
 
-def check_inkscape(cli, work, failures):
+def check_inkscape(cli, failures):
     count = 0
     for name in corpus(INKSCAPE_DIR):
-        source = os.path.join(INKSCAPE_DIR, name)
-        if name.endswith(".svgz"):
-            with gzip.open(source, "rb") as f:
-                data = f.read()
-            path = os.path.join(work, name[:-1])
-            with open(path, "wb") as f:
-                f.write(data)
-        elif name.endswith(".svg"):
-            path = source
-        else:
+        if not name.endswith((".svg", ".svgz")):
             continue
+        path = os.path.join(INKSCAPE_DIR, name)  # .svgz is read compressed
         count += 1
         try:
             p = subprocess.run([cli, "info", path, "--json"], capture_output=True, text=True, timeout=TIMEOUT)
         except subprocess.TimeoutExpired:
             failures.append(f"{name}: import did not end within {TIMEOUT} s")
             continue
-        if p.returncode == 0:
-            json.loads(p.stdout)
-        elif p.returncode != 1 or len(p.stderr.strip().splitlines()) != 1:
+        # They are well-formed drawings: each must import, not just fail cleanly.
+        if p.returncode != 0:
             failures.append(f"{name}: exit {p.returncode}: {p.stderr.strip()[:300]}")
+        else:
+            json.loads(p.stdout)
     return count
 
 
@@ -221,7 +213,7 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory() as work:
         compared = check_w3c(cli, work, failures)
-        imported = check_inkscape(cli, work, failures)
+        imported = check_inkscape(cli, failures)
     for f in failures:
         print("FAIL", f)
     print(f"{compared} W3C files compared with the renderer, {imported} Inkscape examples imported, "

@@ -1,10 +1,12 @@
 #include "exchange/svg_import.h"
 #include "geometry_asserts.h"
 #include "model/primitives.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <zlib.h>
 
 using namespace vornik;
 
@@ -186,4 +188,36 @@ TEST(SvgImport, AParserErrorKeepsWhatCameBefore) {
     EXPECT_TRUE(r.Failed);
     EXPECT_EQ(r.Error.rfind("parse_circle: Invalid radius: ", 0), 0u);
     EXPECT_EQ(d.objects.size(), 1u);
+}
+
+TEST(SvgImport, CompressedFilesReadLikePlainOnesAndACutOneFails) {
+    test::TempDir dir;
+    // Enough shapes that the compressed form spans several read blocks.
+    std::string body;
+    for (int i = 0; i < 200; ++i)
+        body += "<rect x='" + std::to_string(i) + "' y='0' width='1' height='2' fill='#ff8000'/>\n";
+    const std::string text = Svg(body);
+    const auto plain = dir.path() / "a.svg", packed = dir.path() / "a.svgz", cut = dir.path() / "cut.svgz";
+    test::WriteText(plain, text);
+    gzFile gz = gzopen(packed.c_str(), "wb");
+    ASSERT_NE(gz, nullptr);
+    ASSERT_EQ(gzwrite(gz, text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
+    ASSERT_EQ(gzclose(gz), Z_OK);
+    const std::string bytes = test::ReadText(packed);
+    ASSERT_LT(bytes.size(), text.size());
+    test::WriteText(cut, bytes.substr(0, bytes.size() / 2));
+
+    NullProgress progress;
+    Drawing fromPlain, fromPacked, fromCut;
+    const auto a = ImportSvgFile(plain, fromPlain, progress);
+    const auto b = ImportSvgFile(packed, fromPacked, progress);
+    EXPECT_FALSE(b.Failed) << b.Error;
+    EXPECT_EQ(b.Objects, 200);
+    ASSERT_EQ(fromPacked.objects.size(), fromPlain.objects.size());
+    EXPECT_EQ(fromPacked.objects.back()->Box, fromPlain.objects.back()->Box);
+    const auto c = ImportSvgFile(cut, fromCut, progress);
+    EXPECT_TRUE(c.Failed);
+    EXPECT_EQ(c.Error.rfind("Couldn't read file " + cut.string() + ": ", 0), 0u) << c.Error;
+    EXPECT_LT(fromCut.objects.size(), 200u);
+    EXPECT_FALSE(a.Failed);
 }
