@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
@@ -173,6 +175,7 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
     }
     RebuildRecentMenu();
     ApplyToolbarStyle();
+    ApplySkin(Q(config_.SkinName));
     ApplyHints();
     CurrLayerInfo();
     findChild<QAction*>("sbtAxisOnOff")->setChecked(config_.SAxis);
@@ -533,6 +536,14 @@ void TfrmMain::ApplyToolbarStyle() {
         if (auto* bar = findChild<QToolBar*>(name))
             bar->setToolButtonStyle(config_.TbrImagesOnly ? Qt::ToolButtonIconOnly
                                                           : Qt::ToolButtonTextUnderIcon);
+}
+
+void TfrmMain::ApplySkin(const QString& name) {
+    static const QString original = QApplication::style()->name();
+    const QString wanted = name.isEmpty() || name == QLatin1String("Default") ? original : name;
+    if (!QStyleFactory::keys().contains(wanted, Qt::CaseInsensitive)) return;
+    if (QApplication::style()->name().compare(wanted, Qt::CaseInsensitive) == 0) return;
+    QApplication::setStyle(wanted);
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {

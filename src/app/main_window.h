@@ -96,6 +96,9 @@ public:
     void ApplyHints();
     // TbrImagesOnly.
     void ApplyToolbarStyle();
+    // SkinName: the widget style of the whole program ("Default" or empty:
+    // the style it started with; a name this Qt lacks changes nothing).
+    static void ApplySkin(const QString& name);
     // Recreates the drawing's display.
     void Redraw();
     void ZoomToExtension();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QStyle>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -243,6 +245,26 @@ TEST_F(Window, SettingsSheetWritesTheConfiguration) {
     EXPECT_EQ(panel.findChild<QLineEdit*>("txtChainTol")->text(), "0.000100");
     panel.findChild<QPushButton*>("clbGrid")->click();
     EXPECT_EQ(config.Grid, 0x00FF00FF);
+}
+
+TEST_F(Window, SkinChangesTheStyleAtOnceAndDefaultRestoresIt) {
+    const QString original = QApplication::style()->name();
+    auto& panel = w->ToolWin();
+    panel.OpenSettings();
+    auto* skin = panel.findChild<QComboBox*>("cboSkin");
+    const int fusion = skin->findText("Fusion");
+    ASSERT_GE(fusion, 0);
+    skin->setCurrentIndex(fusion);
+    emit skin->activated(fusion);
+    EXPECT_EQ(config.SkinName, "Fusion");
+    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    skin->setCurrentIndex(0);
+    emit skin->activated(0);
+    EXPECT_EQ(config.SkinName, "Default");
+    EXPECT_EQ(QApplication::style()->name(), original);
+    // A name this Qt does not know leaves the style alone.
+    TfrmMain::ApplySkin("NoSuchSkin");
+    EXPECT_EQ(QApplication::style()->name(), original);
 }
 
 TEST_F(Window, LanguageSwitchRelabelsBothWindows) {

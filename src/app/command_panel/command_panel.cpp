@@ -290,7 +290,10 @@ QWidget* TfrmToolWin::BuildSettingsSheet() {
     skin->addItems(QStyleFactory::keys());
     a->addRow(new QLabel("Skin"), skin);
     connect(skin, &QComboBox::activated, this,
-            [this, skin](int) { main_.Config().SkinName = skin->currentText().toStdString(); });
+            [this, skin](int) {
+                main_.Config().SkinName = skin->currentText().toStdString();
+                TfrmMain::ApplySkin(skin->currentText());
+            });
     auto* reset = new QPushButton("Reset");
     reset->setObjectName("sbtReset");
     a->addRow(reset);
