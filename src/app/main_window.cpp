@@ -30,8 +30,11 @@
 #include "app/progress_bar.h"
 #include "config/file_util.h"
 #include "config/ini_file.h"
+#include "config/paths.h"
 #include "exchange/dxf_import.h"
 #include "exchange/svg_import.h"
+#include "geometry/exceptions.h"
+#include "geometry/stream.h"
 #include "model/bitmap_object.h"
 #include "model/drawing.h"
 #include "model/stl_surface.h"
@@ -134,6 +137,7 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
     drawing_->TreeGeo = geoTree_.get();
     drawing_->LoadLayerSettings(config_.DataFolder / "Layers.ini",
                                 static_cast<std::uint32_t>(config_.DefLayers));
+    LoadBlockLibrary(ProgramFolder() / "Library.blk");
 
     // The G-code writer and reader on the configured post.
     writer_ = std::make_unique<TScriveGCode>(config_.CoordFormat, config_.SystemTol);
@@ -723,6 +727,20 @@ void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
         UpdateCaption();
     }
     std::setlocale(LC_NUMERIC, "C");
+}
+
+void TfrmMain::LoadBlockLibrary(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return;
+    try {
+        const auto bytes = ReadFileBytes(file);
+        if (!bytes) throw ECADFileNotValid("the file cannot be read");
+        TStreamReader r(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()),
+                        "TCADCmp.LoadLibrary: Invalid stream.");
+        drawing_->LoadLibrary(r);
+    } catch (const std::exception& e) {
+        ShowError(Q(file.string()) + ": " + QString::fromUtf8(e.what()));
+    }
 }
 
 void TfrmMain::SaveDrawing(bool) {

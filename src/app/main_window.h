@@ -7,6 +7,7 @@
 // machining trees and the drawing view, and runs the file commands, the
 // recent-files list, the geometry tree's commands and the view commands.
 #include <QMainWindow>
+#include <filesystem>
 #include <memory>
 
 #include "app/dialogs.h"
@@ -80,6 +81,9 @@ public:
     // Asks whether the drawing may be discarded and discards it; true when it did.
     bool CancellatoTutto();
     void NewDrawing();
+    // Reads a block library (Library.blk beside the program at start-up)
+    // when the file exists; a broken one is reported and adds nothing.
+    void LoadBlockLibrary(const std::filesystem::path& file);
     // Save and Save As run the same dialog sequence.
     void SaveDrawing(bool saveAs);
     // The first command-line argument, opened when the window is first shown.

@@ -18,6 +18,7 @@
 #include "app/geo_tree.h"
 #include "app/main_window.h"
 #include "fake_dialogs.h"
+#include "model/containers.h"
 #include "model/drawing.h"
 #include "model/primitives.h"
 #include "model/undo.h"
@@ -208,6 +209,32 @@ TEST_F(Window, OpeningALargeLayerListsItsObjectsWhenExpanded) {
     EXPECT_EQ(bigNode->child(0)->text(0), "Line [0]");
     w->Drawing().DeleteObject(0);
     EXPECT_EQ(bigNode->childCount(), big - 1);
+}
+
+TEST_F(Window, BlockLibraryAddsItsBlocksAndABrokenOneIsReported) {
+    TPZ_01Cmp2D lib;
+    auto block = std::make_unique<TSourceBlock2D>(
+        7, "SCREW", std::vector<TGraphicObject*>{new TLine2D(-1, TPoint2D(0, 0), TPoint2D(1, 1))});
+    block->IsLibraryBlock = true;
+    lib.AddSourceBlock(7, std::move(block));
+    TStreamWriter out;
+    out.WriteBytes(std::string_view("PZ-3.6"));
+    out.WriteU8(2);
+    lib.SaveSourceBlocks(out, true);
+    const auto bytes = out.TakeBytes();
+    const auto good = dir.path() / "Library.blk", broken = dir.path() / "Broken.blk";
+    test::WriteText(good, std::string(bytes.begin(), bytes.end()));
+    test::WriteText(broken, "PZ-3.6");
+
+    w->LoadBlockLibrary(dir.path() / "Missing.blk");  // no file: nothing, no message
+    EXPECT_TRUE(dialogs.Shown.isEmpty());
+    w->LoadBlockLibrary(good);
+    ASSERT_NE(w->Drawing().FindSourceBlock("SCREW"), nullptr);
+    EXPECT_TRUE(w->Drawing().FindSourceBlock("SCREW")->IsLibraryBlock);
+    EXPECT_TRUE(dialogs.Shown.isEmpty());
+    w->LoadBlockLibrary(broken);
+    ASSERT_EQ(dialogs.Shown.size(), 1);
+    EXPECT_TRUE(dialogs.Shown[0].contains("Broken.blk")) << dialogs.Shown[0].toStdString();
 }
 
 TEST_F(Window, CommandPanelKeepsOneCommandAtATime) {
