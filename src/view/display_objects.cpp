@@ -117,6 +117,9 @@ void EmitObjectShapes(TGraphicObject& object, const TMatrix4& outer, const TLaye
         curve->EndUseProfilePoints();
         if (frame && !pts.empty() && (pts.front().X != pts.back().X || pts.front().Y != pts.back().Y))
             pts.push_back(pts.front());
+        // Filled circles and ellipses show their area like polygons, under their outline.
+        if (dynamic_cast<TFilledCerchio2D*>(o2) || dynamic_cast<TFilledEllipse2D*>(o2))
+            sink.FilledPolygon(pts, ObjectStyle(*curve, layers, 0.5f));
         sink.Polyline(pts, frame ? LayerStyle(*curve, layers) : ObjectStyle(*curve, layers));
     } else if (auto* line = dynamic_cast<TPrimitive2D*>(o2)) {
         // Lines and any other primitive: through the control points.

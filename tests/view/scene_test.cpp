@@ -3,10 +3,13 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
+#include <set>
 
 #include "model/bitmap_object.h"
+#include "model/drawing.h"
 #include "model/primitives.h"
 #include "model/stl_surface.h"
+#include "model/vector_text.h"
 #include "view/pz_scene.h"
 
 using namespace vornik;
@@ -180,4 +183,26 @@ TEST_F(SceneFixture, PlaceholderPaintsSurfacesAndBitmaps) {
     EXPECT_LT(surface.red(), 60);
     EXPECT_GT(picture.red(), 200) << picture.name().toStdString();
     EXPECT_LT(picture.green(), 60);
+}
+
+TEST_F(SceneFixture, TheShippedSampleShowsEveryKindOfObject) {
+    RegisterStartupFonts(VORNIK_SHARE_DIR);
+    TPZ_01Cmp2D drawing;
+    drawing.LoadFromFile(VORNIK_SOURCE_DIR "/resources/samples/sample_shapes.tvd", false);
+    scene.Layers = [&](int layer) {
+        const TLayerPen& pen = drawing.Layers[layer].Pen();
+        return TLayerLook{pen.Color, pen.Width};
+    };
+    scene.DrawAll = [&] { drawing.Objects.ForEach([&](TGraphicObject& o) { scene.DrawObject(o); }); };
+    scene.Rebuild(false);
+    std::set<TDisplayBatch::Kind> kinds;
+    std::size_t lineColours = 0;
+    for (const TDisplayBatch& b : scene.DrawingContainer.Batches()) {
+        kinds.insert(b.kind);
+        if (b.kind == TDisplayBatch::Lines) ++lineColours;
+    }
+    EXPECT_EQ(kinds, (std::set<TDisplayBatch::Kind>{TDisplayBatch::Lines, TDisplayBatch::Points,
+                                                     TDisplayBatch::Triangles}));
+    EXPECT_GE(lineColours, 4u);  // lines, curves, fill outlines and text each in their layer's pen
+    EXPECT_EQ(scene.DrawingContainer.Images().size(), 1u);
 }
