@@ -69,8 +69,13 @@ void TContainer2D::LoadFromStream(TStreamReader& r, const TStreamContext& ctx) {
     // Each child needs at least its class index and header.
     if (count < 0) r.Fail();
     r.RequireRecords(static_cast<std::uint64_t>(count), 8);
+    if (count > 0 && ctx.Depth >= kMaxContainerDepth)
+        throw ECADFileNotValid("TContainer2D.LoadFromStream: containers nested more than " +
+                               std::to_string(kMaxContainerDepth) + " deep");
+    TStreamContext inner = ctx;
+    ++inner.Depth;
     Objects.Clear();
-    for (std::int32_t i = 0; i < count; ++i) Objects.Add(LoadObjectWithClass(r, ctx));
+    for (std::int32_t i = 0; i < count; ++i) Objects.Add(LoadObjectWithClass(r, inner));
 }
 
 void TContainer2D::SaveToStream(TStreamWriter& w) const {

@@ -49,7 +49,12 @@ bool VersionLess(std::string_view a, std::string_view b);
 struct TStreamContext {
     std::string_view Version = kCurrentFileVersion;
     IMessageSink* Sink = nullptr;
+    // How many containers the record being read lies in.
+    int Depth = 0;
 };
+// Containers nest at most this deep in a file: a damaged or hostile file of
+// endlessly nested containers would otherwise exhaust the stack.
+inline constexpr int kMaxContainerDepth = 100;
 
 class TGraphicObject;
 

@@ -292,6 +292,25 @@ TEST(ContainerStream, CopiesAreDeepAndKeepChildIds) {
     EXPECT_NE(copy.Objects.Head()->Object, c.Objects.Head()->Object);
 }
 
+TEST(ContainerStream, NestingDeeperThanTheLimitIsAnInvalidFile) {
+    // A chain of containers, each holding the next, around one empty one.
+    auto nested = [](int depth) {
+        auto inner = std::make_unique<TContainer2D>(depth);
+        for (int d = depth - 1; d >= 0; --d)
+            inner = std::make_unique<TContainer2D>(d, std::vector<TGraphicObject*>{inner.release()});
+        return inner;
+    };
+    const auto fits = test::Save(*nested(kMaxContainerDepth));
+    EXPECT_NO_THROW(test::Load(TContainer2D::StaticClass(), fits));
+    const auto deep = test::Save(*nested(kMaxContainerDepth + 1));
+    try {
+        test::Load(TContainer2D::StaticClass(), deep);
+        ADD_FAILURE() << "no error";
+    } catch (const ECADFileNotValid& e) {
+        EXPECT_STREQ(e.what(), "TContainer2D.LoadFromStream: containers nested more than 100 deep");
+    }
+}
+
 // Each row pins one class's record byte for byte and reads it back.
 struct StreamCase {
     const char* name;
