@@ -50,18 +50,6 @@ static void InitIconResources() {
 
 namespace vornik {
 
-// The scene as the drawing component's display: objects are drawn into it,
-// and a repaint rebuilds it.
-class TSceneDisplay final : public IDrawingDisplay {
-public:
-    explicit TSceneDisplay(TPZScene& scene) : scene_(scene) {}
-    void DrawObject(TGraphicObject& object) override { scene_.DrawObject(object); }
-    void Repaint() override { scene_.Rebuild(false); }
-
-private:
-    TPZScene& scene_;
-};
-
 namespace {
 
 // Messages of loaders go to the user as warnings.
@@ -91,7 +79,7 @@ std::filesystem::path ToPath(const QString& s) {
 
 TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDialogs* dialogs,
                    bool allowOpenGL)
-    : QMainWindow(parent), config_(config), language_(language) {
+    : QMainWindow(parent), config_(config), language_(language), session_(config, language) {
     InitIconResources();
     setObjectName("frmMain");
     setWindowTitle(TitleBase());
@@ -188,9 +176,6 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
 }
 
 TfrmMain::~TfrmMain() {
-    // The display goes with its panel; unbind it from the drawing first.
-    drawing_->Scene = nullptr;
-    drawing_->TreeGeo = nullptr;
     delete toolWin_;
     toolWin_ = nullptr;
 }

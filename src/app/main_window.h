@@ -12,6 +12,7 @@
 
 #include "app/dialogs.h"
 #include "app/recent_files.h"
+#include "app/session.h"
 #include "config/app_config.h"
 #include "config/language.h"
 
@@ -59,6 +60,7 @@ public:
     void StoreWindowPosition();
 
     // ---- the global objects ----
+    TSession& Session() { return session_; }
     TAppConfig& Config() { return config_; }
     TLanguage& Language() { return language_; }
     TPZ_01Cmp2D& Drawing() { return *drawing_; }
@@ -139,17 +141,20 @@ private:
     TLanguage& language_;
     std::unique_ptr<IDialogs> ownDialogs_;
     IDialogs* dialogs_ = nullptr;
-    // Created in this order, freed in the reverse one.
-    std::unique_ptr<TPZ_01Cmp2D> drawing_;
-    std::unique_ptr<TUndoRedo> undo_;
-    TPZScene* scene_ = nullptr;  // owned by its panel
-    std::unique_ptr<class TSceneDisplay> display_;
-    std::unique_ptr<TGeoTree> geoTree_;
-    std::unique_ptr<TScriveGCode> writer_;
-    std::unique_ptr<TLeggeGCode> reader_;
-    std::unique_ptr<TContainer2D> workContainer_;
-    std::unique_ptr<TUserBreak_ProgBar> progress_;
-    std::unique_ptr<TRaster32> keptImage_;
+    // The global objects, created by the constructor in the start-up order
+    // and freed by the session in the reverse one; the window's code names
+    // them by these short aliases.
+    TSession session_;
+    std::unique_ptr<TPZ_01Cmp2D>& drawing_ = session_.Drawing;
+    std::unique_ptr<TUndoRedo>& undo_ = session_.Undo;
+    TPZScene*& scene_ = session_.Scene;
+    std::unique_ptr<TSceneDisplay>& display_ = session_.Display;
+    std::unique_ptr<TGeoTree>& geoTree_ = session_.GeoTree;
+    std::unique_ptr<TScriveGCode>& writer_ = session_.Writer;
+    std::unique_ptr<TLeggeGCode>& reader_ = session_.Reader;
+    std::unique_ptr<TContainer2D>& workContainer_ = session_.WorkContainer;
+    std::unique_ptr<TUserBreak_ProgBar>& progress_ = session_.Progress;
+    std::unique_ptr<TRaster32>& keptImage_ = session_.KeptImage;
     TfrmToolWin* toolWin_ = nullptr;
     TCadCommands* cad_ = nullptr;  // a child of the window
 

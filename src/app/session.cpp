@@ -1,0 +1,32 @@
+#include "app/session.h"
+
+#include "app/geo_tree.h"
+#include "app/progress_bar.h"
+#include "model/containers.h"
+#include "model/raster.h"
+#include "model/undo.h"
+#include "nc/gcode_reader.h"
+#include "nc/gcode_writer.h"
+#include "view/pz_scene.h"
+
+namespace vornik {
+
+void TSceneDisplay::DrawObject(TGraphicObject& object) {
+    scene_.DrawObject(object);
+}
+
+void TSceneDisplay::Repaint() {
+    scene_.Rebuild(false);
+}
+
+TSession::TSession(TAppConfig& config, TLanguage& language) : Config(config), Language(language) {}
+
+TSession::~TSession() {
+    // The display goes with its panel: unbind it from the drawing first.
+    if (Drawing) {
+        Drawing->Scene = nullptr;
+        Drawing->TreeGeo = nullptr;
+    }
+}
+
+}  // namespace vornik
