@@ -81,6 +81,9 @@ TPZGLViewer::TPZGLViewer(TPZScene& scene, QWidget* parent) : QOpenGLWidget(paren
 }
 
 TPZGLViewer::~TPZGLViewer() {
+    // The base class destroys the context after this object's members are
+    // gone: its "about to be destroyed" call must not reach them.
+    if (QOpenGLContext* c = context()) disconnect(c, nullptr, this, nullptr);
     makeCurrent();
     ReleaseAll();
     doneCurrent();
@@ -89,6 +92,7 @@ TPZGLViewer::~TPZGLViewer() {
 void TPZGLViewer::ReleaseAll() {
     gpu_.clear();
     cache_.reset();
+    cacheQuad_.destroy();
 }
 
 void TPZGLViewer::initializeGL() {
@@ -107,6 +111,14 @@ void TPZGLViewer::initializeGL() {
     textured_.bindAttributeLocation("pos", 0);
     textured_.bindAttributeLocation("uv", 1);
     textured_.link();
+    // The screen-filling quad the cached picture is drawn on: x, y, z, u, v
+    // per corner as a triangle strip (top-left, bottom-left, top-right,
+    // bottom-right); the picture's bottom row is at v = 0.
+    const float quad[] = {-1, 1, 0, 0, 1, -1, -1, 0, 0, 0, 1, 1, 0, 1, 1, 1, -1, 0, 1, 0};
+    cacheQuad_.create();
+    cacheQuad_.bind();
+    cacheQuad_.allocate(quad, sizeof quad);
+    cacheQuad_.release();
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         makeCurrent();
         ReleaseAll();
@@ -181,7 +193,7 @@ void TPZGLViewer::DrawSurface(const TDisplayBatch& b, const GpuBatch& g, const f
     lit_.release();
 }
 
-void TPZGLViewer::DrawContainer(const TDisplayContainer& c, const float* mvp) {
+void TPZGLViewer::DrawContainer(const TDisplayContainer& c, const float* mvp, const QMatrix3x3& normalMatrix) {
     if (!c.Visible) return;
     GpuContainer& g = gpu_[&c];
     if (g.revision != c.Revision()) Upload(c, g);
@@ -204,7 +216,6 @@ void TPZGLViewer::DrawContainer(const TDisplayContainer& c, const float* mvp) {
         textured_.disableAttributeArray(1);
         textured_.release();
     }
-    const QMatrix3x3 normalMatrix = ModelViewOf(scene_).normalMatrix();
     flat_.bind();
     flat_.setUniformValue("mvp", QMatrix4x4(mvp).transposed());
     for (std::size_t i = 0; i < g.batches.size() && i < c.Batches().size(); ++i) {
@@ -257,10 +268,14 @@ std::array<const TDisplayContainer*, 7> TPZGLViewer::Containers() const {
             &scene_.GridContainer};
 }
 
-void TPZGLViewer::RenderScene(const TViewMatrix& m) {
+void TPZGLViewer::ClearToBackground() {
     const TRgba bg = ColorFromWin(scene_.Background());
     glClearColor(bg.R, bg.G, bg.B, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void TPZGLViewer::RenderScene(const TViewMatrix& m) {
+    ClearToBackground();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (scene_.DepthTest)
@@ -272,26 +287,22 @@ void TPZGLViewer::RenderScene(const TViewMatrix& m) {
 #endif
     float mvp[16];
     for (std::size_t i = 0; i < 16; ++i) mvp[i] = static_cast<float>(m[i]);
-    for (const TDisplayContainer* c : Containers()) DrawContainer(*c, mvp);
+    const QMatrix3x3 normalMatrix = ModelViewOf(scene_).normalMatrix();
+    for (const TDisplayContainer* c : Containers()) DrawContainer(*c, mvp, normalMatrix);
     glDisable(GL_DEPTH_TEST);
 }
 
 void TPZGLViewer::DrawCache(float dx, float dy) {
     // The cached picture on a screen-filling quad moved by (dx, dy) in
     // normalised device units; what it uncovers shows the background.
-    const TRgba bg = ColorFromWin(scene_.Background());
-    glClearColor(bg.R, bg.G, bg.B, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ClearToBackground();
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
-    const float quad[] = {-1 + dx, 1 + dy,  0, 0, 1, -1 + dx, -1 + dy, 0, 0, 0,
-                          1 + dx,  1 + dy,  0, 1, 1, 1 + dx,  -1 + dy, 0, 1, 0};
-    QOpenGLBuffer buffer(QOpenGLBuffer::VertexBuffer);
-    buffer.create();
-    buffer.bind();
-    buffer.allocate(quad, sizeof quad);
+    cacheQuad_.bind();
     textured_.bind();
-    textured_.setUniformValue("mvp", QMatrix4x4());
+    QMatrix4x4 shift;
+    shift.translate(dx, dy);
+    textured_.setUniformValue("mvp", shift);
     textured_.setUniformValue("image", 0);
     textured_.setUniformValue("opacity", 1.0f);
     glActiveTexture(GL_TEXTURE0);
@@ -304,8 +315,7 @@ void TPZGLViewer::DrawCache(float dx, float dy) {
     textured_.disableAttributeArray(1);
     textured_.release();
     glBindTexture(GL_TEXTURE_2D, 0);
-    buffer.release();
-    buffer.destroy();
+    cacheQuad_.release();
     glEnable(GL_BLEND);
 }
 

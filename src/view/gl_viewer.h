@@ -53,7 +53,7 @@ private:
         std::vector<GpuImage> images;
     };
     void Upload(const TDisplayContainer& c, GpuContainer& g);
-    void DrawContainer(const TDisplayContainer& c, const float* mvp);
+    void DrawContainer(const TDisplayContainer& c, const float* mvp, const QMatrix3x3& normalMatrix);
     void DrawSurface(const TDisplayBatch& b, const GpuBatch& g, const float* mvp, const QMatrix3x3& normalMatrix);
     void ReleaseAll();
     // What the cached picture shows: the camera, the containers' revisions
@@ -66,6 +66,7 @@ private:
     };
     SceneState CurrentState() const;
     std::array<const TDisplayContainer*, 7> Containers() const;
+    void ClearToBackground();
     void RenderScene(const TViewMatrix& mvp);
     void DrawCache(float dx, float dy);
 
@@ -73,6 +74,7 @@ private:
     QOpenGLShaderProgram flat_, lit_, textured_;
     std::map<const TDisplayContainer*, GpuContainer> gpu_;
     std::unique_ptr<QOpenGLFramebufferObject> cache_;
+    QOpenGLBuffer cacheQuad_{QOpenGLBuffer::VertexBuffer};
     SceneState cached_;
     bool renderAll_ = false;
     QTimer settle_;
