@@ -64,11 +64,14 @@ void EmitObjectShapes(TGraphicObject& object, const TMatrix4& outer, const TLaye
     // Most objects have no transformation of their own: no product to form.
     const TMatrix4 m = o2->HasTransform() ? o2->GetModelTransform() * outer : outer;
 
+    // Lines and any other primitive without a branch of its own: through the control points.
+    const auto throughControlPoints = [&](TPrimitive2D& primitive) {
+        sink.Polyline(Transformed(primitive.ControlPoints, m), ObjectStyle(primitive, layers));
+    };
     if (typeid(*o2) == typeid(TLine2D)) {
         // The commonest object first: a drawing of a million lines should
         // not ask each one a dozen questions about its class.
-        auto* line = static_cast<TLine2D*>(o2);
-        sink.Polyline(Transformed(line->ControlPoints, m), ObjectStyle(*line, layers));
+        throughControlPoints(*static_cast<TLine2D*>(o2));
     } else if (auto* c = dynamic_cast<TContainer2D*>(o2)) {
         EmitChildren(c->Objects, m, layers, sink);
     } else if (auto* surf = dynamic_cast<TPZ_STLSurf*>(o2)) {
@@ -121,9 +124,8 @@ void EmitObjectShapes(TGraphicObject& object, const TMatrix4& outer, const TLaye
         if (dynamic_cast<TFilledCerchio2D*>(o2) || dynamic_cast<TFilledEllipse2D*>(o2))
             sink.FilledPolygon(pts, ObjectStyle(*curve, layers, 0.5f));
         sink.Polyline(pts, frame ? LayerStyle(*curve, layers) : ObjectStyle(*curve, layers));
-    } else if (auto* line = dynamic_cast<TPrimitive2D*>(o2)) {
-        // Lines and any other primitive: through the control points.
-        sink.Polyline(Transformed(line->ControlPoints, m), ObjectStyle(*line, layers));
+    } else if (auto* primitive = dynamic_cast<TPrimitive2D*>(o2)) {
+        throughControlPoints(*primitive);
     }
 }
 
