@@ -79,13 +79,19 @@ void TGeoTree::NodeMoved(TGraphicObject& object, TPZ_21Layer&, TPZ_21Layer& to) 
         }
         LayerNode(to)->addChild(node);
     } else if (!IsLazy(to.Index())) {
+        // Waiting in a batch under its old layer: it waits under the new one.
+        ForgetPending(object);
         NodeAdded(object, to);
     }
 }
 
-void TGeoTree::NodeRemoved(TGraphicObject& object) {
+void TGeoTree::ForgetPending(TGraphicObject& object) {
     if (pendingCount_ > 0)
         for (auto& p : pending_) pendingCount_ -= std::erase(p, &object);
+}
+
+void TGeoTree::NodeRemoved(TGraphicObject& object) {
+    ForgetPending(object);
     delete static_cast<QTreeWidgetItem*>(object.TreeNode);
     object.TreeNode = nullptr;
 }

@@ -51,6 +51,8 @@ public:
 private:
     QTreeWidgetItem* LayerNode(TPZ_21Layer& layer);
     QTreeWidgetItem* MakeObjectNode(TGraphicObject& object);
+    // Drops the object from the batch's waiting list.
+    void ForgetPending(TGraphicObject& object);
     QTreeWidget& tree_;
     const TLanguage& language_;
     TPZ_01Cmp2D* drawing_ = nullptr;
