@@ -10,13 +10,14 @@
 #include <ostream>
 #include <string>
 
+#include "config/paths.h"
 #include "test_support.h"
 
 using namespace vornik;
 
 namespace {
 
-const std::filesystem::path kShare = VORNIK_SHARE_DIR;
+const std::filesystem::path kShare = ProgramFolder();
 
 // Builds font file images byte by byte, little-endian.
 struct Bytes {

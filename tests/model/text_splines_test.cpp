@@ -6,6 +6,7 @@
 #include "config/reporting.h"
 #include "geometry/exceptions.h"
 #include "geometry_asserts.h"
+#include "config/paths.h"
 #include "model/bitmap_object.h"
 #include "model/splines.h"
 #include "model/vector_text.h"
@@ -218,7 +219,7 @@ TEST(FontRegistry, ReportsMissingAndBrokenFilesAndLeavesTheSlotEmpty) {
     ASSERT_EQ(sink.Texts.size(), 2u);
     EXPECT_NE(sink.Texts[1].find("broken.fnd"), std::string::npos);
     EXPECT_THROW(reg.FindFontByIndex(1), ECADObjClassNotFound);
-    reg.RegisterFontFromFile(2, std::filesystem::path(VORNIK_SHARE_DIR) / "RomanC.fnd", &sink);
+    reg.RegisterFontFromFile(2, ProgramFolder() / "RomanC.fnd", &sink);
     const TVectFont* roman = reg.FindFontByIndex(2);
     EXPECT_NE(roman->Glyph('A'), nullptr);
     EXPECT_NEAR(roman->Glyph('A')->Extension.SecondEdge.Y, 1, 1e-9);

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <set>
 
+#include "config/paths.h"
 #include "model/bitmap_object.h"
 #include "model/drawing.h"
 #include "model/primitives.h"
@@ -186,7 +187,7 @@ TEST_F(SceneFixture, PlaceholderPaintsSurfacesAndBitmaps) {
 }
 
 TEST_F(SceneFixture, TheShippedSampleShowsEveryKindOfObject) {
-    RegisterStartupFonts(VORNIK_SHARE_DIR);
+    RegisterStartupFonts(ProgramFolder());
     TPZ_01Cmp2D drawing;
     drawing.LoadFromFile(VORNIK_SOURCE_DIR "/resources/samples/sample_shapes.tvd", false);
     scene.Layers = [&](int layer) {
