@@ -649,7 +649,6 @@ void TCadCommands::UpdateSnapImage() {
 void TCadCommands::CoordinateEntry() {
     if (!coordDlg_) {
         coordDlg_ = new TfrmCoord(&window_);
-        ApplyLanguage({coordDlg_}, language_, [](const QString&) {});
         connect(coordDlg_, &QDialog::accepted, this, [this] {
             const std::optional<TPoint2D> p = coordDlg_->Point();
             if (!p || !prog_.Busy()) return;
@@ -658,6 +657,8 @@ void TCadCommands::CoordinateEntry() {
             prog_.PostCADEvent(cevMouseDown, kButtonLeft, 0, 0);
         });
     }
+    // Applied at every showing, so the dialog follows a change of language.
+    ApplyLanguage({coordDlg_}, language_, [](const QString&) {});
     const TPoint2D c = prog_.CursorPoint;
     coordDlg_->SetPoint(Q(config_.FormatNumber(c.X)), Q(config_.FormatNumber(c.Y)));
     coordDlg_->open();
@@ -666,11 +667,11 @@ void TCadCommands::CoordinateEntry() {
 void TCadCommands::ShowGridDialog() {
     if (!gridDlg_) {
         gridDlg_ = new TfrmGrid(&window_, scene_, prog_, config_, *setGrid_);
-        ApplyLanguage({gridDlg_}, language_, [](const QString&) {});
         connect(gridDlg_, &QDialog::finished, this, [this] {
             if (auto* l = window_.findChild<QLabel*>("StatusBarMess")) l->clear();
         });
     }
+    ApplyLanguage({gridDlg_}, language_, [](const QString&) {});
     gridDlg_->Load();
     if (auto* l = window_.findChild<QLabel*>("StatusBarMess")) l->setText(gridDlg_->windowTitle());
     gridDlg_->open();

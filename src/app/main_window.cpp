@@ -27,6 +27,7 @@
 #include "app/command_panel/command_panel.h"
 #include "app/drawing_import.h"
 #include "app/geo_tree.h"
+#include "app/machining/cnc_tree.h"
 #include "app/progress_bar.h"
 #include "config/file_util.h"
 #include "config/ini_file.h"
@@ -92,6 +93,8 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
 
     // The undo recorder, the display, then the drawing component bound to both.
     drawing_ = std::make_unique<TPZ_01Cmp2D>();
+    session_.Operations = std::make_unique<TOpManager>();
+    drawing_->Operations = session_.Operations.get();
     undo_ = std::make_unique<TUndoRedo>(*drawing_);
 
     auto* panel = new QWidget(this);
@@ -153,6 +156,7 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
     ConnectCommands();
     // After the menus: the CAD program adds its items to them.
     cad_ = new TCadCommands(*this, *scene_, *drawing_, *undo_, language_, config_);
+    BuildCncTree();
 
     // The command panel: it switches the grid on and applies the language
     // to both windows; then the saved layout and recent files come back.
@@ -253,6 +257,7 @@ void TfrmMain::BuildToolWindow() {
     dock->setObjectName("toolWin");
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     auto* tabs = new QTabWidget(dock);
+    treeTabs_ = tabs;
     tabs->setObjectName("tabsTree");
     tabs->setMinimumWidth(236);
     tabs->setMaximumWidth(500);
@@ -275,10 +280,10 @@ void TfrmMain::BuildToolWindow() {
     auto* cnc = new QWidget;
     cnc->setObjectName("tabCnc");
     auto* cncLayout = new QVBoxLayout(cnc);
-    auto* treeCnc = new QTreeWidget(cnc);
-    treeCnc->setObjectName("TreeCnc");
-    treeCnc->setHeaderHidden(true);
-    cncLayout->addWidget(treeCnc);
+    treeCnc_ = new QTreeWidget(cnc);
+    treeCnc_->setObjectName("TreeCnc");
+    treeCnc_->setHeaderHidden(true);
+    cncLayout->addWidget(treeCnc_);
     auto* buttons = new QHBoxLayout;
     for (auto [name, text] :
          {std::pair{"sbtChangePst", "Post"}, {"sbtRunPst", "Write"}, {"sbtShowHidePath", "Path"}}) {
@@ -425,6 +430,7 @@ void TfrmMain::ConnectCommands() {
         save->setIcon(Icon(saveAs ? "saveas" : "save"));
         save->setText(findChild<QAction*>(saveAs ? "mnuSaveAs" : "mnuSave")->text());
         save->setToolTip(Q(language_.MainText("sbtSave.Hint")));
+        AddShortcutsToToolTips();
         SaveDrawing(saveAs);
     };
     on("mnuSave", [mode] { mode(false); });
@@ -462,8 +468,7 @@ void TfrmMain::ConnectCommands() {
     on("mnuTreeDelete", [this] { DeleteTreeObject(menuNode_); });
     connect(findChild<QToolButton*>("sbtChangePst"), &QToolButton::clicked, this,
             [this] { toolWin_->OpenPostSelection(); });
-    findChild<QAction*>("sbtAutozoom")->setShortcut(Qt::Key_F2);
-    findChild<QAction*>("sbtRedraw")->setShortcut(Qt::Key_F3);
+    SetStandardKeys();
     auto* tree = findChild<QTreeWidget*>("TreeGeo");
     connect(tree, &QTreeWidget::customContextMenuRequested, this, &TfrmMain::TreeContextMenu);
     connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { TreeClicked(item); });
@@ -501,6 +506,48 @@ void TfrmMain::ApplyLanguageToWindows() {
     scene_->UnitName = Q(config_.UnitName);
     CurrLayerInfo();
     toolWin_->RefreshTexts();
+    AddShortcutsToToolTips();
+}
+
+void TfrmMain::SetStandardKeys() {
+    struct Key {
+        const char* action;
+        QKeySequence keys;
+    };
+    // The desktop's own keys for the file, edit and zoom commands; Escape and
+    // Enter stay with the drawing tasks.
+    const Key keys[] = {
+        {"sbtNew", QKeySequence::New},        {"sbtOpen", QKeySequence::Open},
+        {"mnuSave", QKeySequence::Save},      {"mnuSaveAs", QKeySequence::SaveAs},
+        {"sbtExit", QKeySequence::Quit},      {"sbtUndo", QKeySequence::Undo},
+        {"sbtDelete", QKeySequence::Delete},  {"sbtZoomIn", QKeySequence::ZoomIn},
+        {"sbtZoomBack", QKeySequence::ZoomOut}, {"sbtAutozoom", QKeySequence(Qt::Key_F2)},
+        {"sbtRedraw", QKeySequence(Qt::Key_F3)},
+    };
+    for (const Key& k : keys) {
+        QAction* a = Action(k.action);
+        a->setShortcut(k.keys);
+        // Actions that live only in a drop-down menu answer their keys too.
+        addAction(a);
+    }
+}
+
+void TfrmMain::AddShortcutsToToolTips() {
+    auto withKeys = [](QAction* a, const QKeySequence& keys) {
+        const QString suffix = " (" + keys.toString(QKeySequence::NativeText) + ")";
+        if (!a->toolTip().endsWith(suffix)) a->setToolTip(a->toolTip() + suffix);
+    };
+    for (QAction* a : actions())
+        if (!a->shortcut().isEmpty()) withKeys(a, a->shortcut());
+    // The save button shows the keys of the mode it runs.
+    QAction* save = Action("sbtSave");
+    withKeys(save, Action(save->property("saveAs").toBool() ? "mnuSaveAs" : "mnuSave")->shortcut());
+}
+
+QAction* TfrmMain::Action(const char* name) const {
+    auto* a = findChild<QAction*>(QString::fromLatin1(name));
+    Q_ASSERT_X(a, "TfrmMain::Action", name);
+    return a;
 }
 
 void TfrmMain::CurrLayerInfo() {
@@ -581,8 +628,7 @@ bool TfrmMain::CancellatoTutto() {
         drawing_->Layers[i].Active = true;
         drawing_->Layers[i].TreeNode = nullptr;
     }
-    if (alsoOperations)
-        if (auto* treeCnc = findChild<QTreeWidget*>("TreeCnc")) treeCnc->clear();
+    if (alsoOperations) cncTree_->DeleteAll();
     scene_->Rebuild(false);
     fileKind_ = TFileKind::None;
     setWindowTitle(TitleBase());
@@ -599,9 +645,28 @@ void TfrmMain::NewDrawing() {
 }
 
 void TfrmMain::DeleteAllOperations() {
-    auto* treeCnc = findChild<QTreeWidget*>("TreeCnc");
-    if (!treeCnc || treeCnc->topLevelItemCount() == 0) return;
-    if (dialogs_->Question(Q(language_.StringText("450")), Q(language_.StringText("466")))) treeCnc->clear();
+    if (session_.Operations->Operations.empty()) return;
+    if (dialogs_->Question(Q(language_.StringText("450")), Q(language_.StringText("466")))) cncTree_->DeleteAll();
+}
+
+void TfrmMain::BuildCncTree() {
+    cncTree_ = new TCncTree(*treeCnc_, *session_.Operations, language_, config_);
+    cncTree_->SetPostName(Q(config_.Pst));
+    cncTree_->OnDeleteAll = [this] { DeleteAllOperations(); };
+    cncTree_->OnSelectPost = [this] { toolWin_->OpenPostSelection(); };
+    treeCnc_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(treeCnc_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QTreeWidgetItem* item = treeCnc_->itemAt(pos);
+        if (item) treeCnc_->setCurrentItem(item);
+        QMenu* menu = cncTree_->BuildContextMenu(item, this);
+        menu->exec(treeCnc_->viewport()->mapToGlobal(pos));
+        menu->deleteLater();
+    });
+}
+
+void TfrmMain::ShowOperations() {
+    cncTree_->Rebuild();
+    if (!session_.Operations->Operations.empty()) treeTabs_->setCurrentWidget(treeCnc_->parentWidget());
 }
 
 void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
@@ -695,6 +760,9 @@ void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
         ShowError(QString::fromUtf8(e.what()));
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
+    // A damaged drawing file may have added operations before its error:
+    // the tree shows whatever the manager holds.
+    if (kind == TFileKind::Drawing) ShowOperations();
     if (ok || kind == TFileKind::Unknown) fileKind_ = kind;
     if (kind == TFileKind::Unknown) {
         QApplication::restoreOverrideCursor();

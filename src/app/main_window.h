@@ -37,6 +37,7 @@ class TLeggeGCode;
 class TContainer2D;
 class TfrmToolWin;
 class TCadCommands;
+class TCncTree;
 struct TRaster32;
 
 // The kind of the file opened last.
@@ -65,6 +66,8 @@ public:
     TLanguage& Language() { return language_; }
     TPZ_01Cmp2D& Drawing() { return *drawing_; }
     TUndoRedo& Undo() { return *undo_; }
+    TOpManager& Operations() { return *session_.Operations; }
+    TCncTree& CncTree() { return *cncTree_; }
     TPZScene& Scene() { return *scene_; }
     TScriveGCode& Writer() { return *writer_; }
     TLeggeGCode& Reader() { return *reader_; }
@@ -127,6 +130,19 @@ private:
     void RebuildRecentMenu();
     void UpdateCaption();
     void DeleteAllOperations();
+    void BuildCncTree();
+    void SetStandardKeys();
+    // Tool tips end with the action's keys, as "(Ctrl+S)".
+    void AddShortcutsToToolTips();
+    // The window's action of that name (every name asked for exists).
+    QAction* Action(const char* name) const;
+
+public:
+    // Fills the machining tree from the operation manager and shows its tab
+    // when the drawing has operations.
+    void ShowOperations();
+
+private:
     void ShowError(const QString& text);
 
     // Geometry tree commands.
@@ -157,6 +173,9 @@ private:
     std::unique_ptr<TRaster32>& keptImage_ = session_.KeptImage;
     TfrmToolWin* toolWin_ = nullptr;
     TCadCommands* cad_ = nullptr;  // a child of the window
+    TCncTree* cncTree_ = nullptr;  // a child of treeCnc_
+    QTabWidget* treeTabs_ = nullptr;
+    QTreeWidget* treeCnc_ = nullptr;
 
     TRecentFiles recent_;
     QString fileName_;

@@ -26,6 +26,7 @@ TSession::~TSession() {
     if (Drawing) {
         Drawing->Scene = nullptr;
         Drawing->TreeGeo = nullptr;
+        Drawing->Operations = nullptr;
     }
 }
 

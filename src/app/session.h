@@ -2,7 +2,7 @@
 // TSession: the program's global objects, one of each, living as long as the
 // main window. The window creates them in the start-up order (the
 // configuration and the language file come from main; then the drawing
-// component with its undo recorder, the display, the display's binding and
+// component with its operation manager and undo recorder, the display, the display's binding and
 // the geometry tree, the G-code writer and reader, the work container and
 // the progress bar), and the session frees them in the reverse order.
 #include <memory>
@@ -10,6 +10,7 @@
 #include "config/app_config.h"
 #include "config/language.h"
 #include "model/drawing.h"
+#include "toolpath/operations.h"
 
 namespace vornik {
 
@@ -44,6 +45,9 @@ struct TSession {
     TLanguage& Language;
     // In the order of creation; freed from the last to the first.
     std::unique_ptr<TPZ_01Cmp2D> Drawing;
+    // The drawing's machining operations, bound to the drawing so that its
+    // file keeps them (a drawing without a manager drops them on saving).
+    std::unique_ptr<TOpManager> Operations;
     std::unique_ptr<TUndoRedo> Undo;
     TPZScene* Scene = nullptr;  // owned by its panel in the main window
     std::unique_ptr<TSceneDisplay> Display;

@@ -158,3 +158,54 @@ void TOpManager::LoadOperations(TStreamReader& r, const TStreamContext& ctx) {
 }
 
 }  // namespace vornik
+
+namespace vornik {
+
+namespace {
+
+const char* KindNameKey(int kind) {
+    switch (kind) {
+        case kOpContour: return "twCnc10";
+        case kOpPocket: return "twCnc20";
+        case kOpParallel: return "twCnc40";
+        case kOpLatheFinish: return "twCnc200";
+        case kOpLaserEngrave: return "twCnc110";
+        case kOpLaserCut:
+        case kOpLabels: return "twCnc100";
+        case kOpLatheRough: return "twCnc190";
+        case kOpLaserPocket: return "twCnc120";
+        default: return "twCnc30";
+    }
+}
+
+int ToolNumber(const TDatiUtBase* tool) {
+    if (auto* mill = dynamic_cast<const TDatiUtFresa*>(tool)) return mill->ToolNumber;
+    if (auto* lathe = dynamic_cast<const TDatiUtTornio*>(tool)) return lathe->ToolNumber;
+    return 0;
+}
+
+}  // namespace
+
+std::string OperationDescription(const TOpManagerField& op, const TLanguage& language, const TAppConfig& config) {
+    const TDatiUtBase* tool = op.Params ? op.Params->ToolData.get() : nullptr;
+    const std::string diameter = config.FormatNumber(tool ? tool->ToolDiameter() : 0.0);
+    const std::string toolName = tool ? tool->ToolName : std::string();
+    std::string text = language.MainText(KindNameKey(op.Kind));
+    if (IsLaserKind(op.Kind))
+        text += " " + language.MainText("twCnc09") + diameter + " (" + toolName + ")";
+    else if (op.Kind == kOpLatheFinish || op.Kind == kOpLatheRough)
+        text += " " + language.MainText("twCnc08") + diameter + " (" + toolName + ")";
+    else
+        text += std::to_string(ToolNumber(tool)) + " " + language.MainText("twCnc09") + diameter + " (" + toolName +
+                ")";
+    if (!op.Comment.empty()) text += " " + op.Comment;
+    return text;
+}
+
+std::size_t ToolpathVertexCount(const TNcList& toolpath) {
+    std::size_t n = 0;
+    for (const auto& curve : toolpath) n += curve.Vertices.size();
+    return n;
+}
+
+}  // namespace vornik

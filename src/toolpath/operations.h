@@ -6,6 +6,8 @@
 #include "machining/op_params.h"
 #include "model/drawing.h"
 #include "toolpath/nc_list.h"
+#include "config/app_config.h"
+#include "config/language.h"
 
 #include <memory>
 #include <string>
@@ -57,5 +59,12 @@ public:
     void SaveOperations(TStreamWriter& w) const override;
     void LoadOperations(TStreamReader& r, const TStreamContext& ctx) override;
 };
+
+// The operation's caption in the machining tree: the kind's name, the tool
+// or laser setting (diameter in the display format, name) and the comment.
+std::string OperationDescription(const TOpManagerField& op, const TLanguage& language, const TAppConfig& config);
+
+// The number of vertices of all the toolpath's curves.
+std::size_t ToolpathVertexCount(const TNcList& toolpath);
 
 }  // namespace vornik

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <filesystem>
 
+#include "app/apply_language.h"
 #include "app/coord_dialog.h"
 #include "app/grid_dialog.h"
 #include "app/main_window.h"
@@ -20,6 +22,7 @@
 #include "model/drawing.h"
 #include "model/primitives.h"
 #include "model/undo.h"
+#include "test_support.h"
 #include "view/pz_scene.h"
 
 using namespace vornik;
@@ -239,3 +242,52 @@ TEST_F(CadWindowTest, GridDialogChangesLiveAndCancelSetsTheStepsBack) {
 }
 
 }  // namespace
+
+TEST_F(CadWindowTest, CoordinateAndGridDialogsFollowAChangeOfLanguage) {
+    Trigger("sbtLine");
+    Trigger("mnuCoord");
+    Trigger("mnuSBGridSet");
+    TfrmCoord* coord = w.Cad().CoordDialog();
+    TfrmGrid* grid = w.Cad().GridDialog();
+    ASSERT_TRUE(coord && grid);
+    const QString englishCoord = coord->windowTitle(), englishGrid = grid->windowTitle();
+    coord->reject();
+    grid->reject();
+
+    language.Open(VORNIK_SOURCE_DIR "/resources", "languages/italiano");
+    Trigger("mnuCoord");
+    Trigger("mnuSBGridSet");
+    EXPECT_EQ(coord->windowTitle(), Q(language.LanguageText("frmCoord", "frmCoord.Caption")));
+    EXPECT_EQ(grid->windowTitle(), Q(language.LanguageText("frmGrid", "frmGrid.Caption")));
+    EXPECT_NE(coord->windowTitle(), englishCoord);
+    EXPECT_NE(grid->windowTitle(), englishGrid);
+    coord->reject();
+    grid->reject();
+}
+
+TEST_F(CadWindowTest, StandardKeysRunTheFileCommandsAndShowInTheToolTips) {
+    test::TempDir dir;
+    const QString path = QString::fromStdString((dir.path() / "keys.tvd").string());
+    w.Drawing().AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D(0, 0), TPoint2D(10, 0)));
+    dialogs.Files.push_back(path);
+    Trigger("mnuSaveAs");
+    ASSERT_TRUE(std::filesystem::exists(dir.path() / "keys.tvd"));
+    std::filesystem::remove(dir.path() / "keys.tvd");
+
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // Save runs the save dialog too (offering the current name); it is answered here.
+    dialogs.Files.push_back(path);
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.Files.empty());
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "keys.tvd"));
+
+    const QString saveKeys = QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText);
+    EXPECT_TRUE(w.findChild<QAction*>("mnuSave")->toolTip().endsWith("(" + saveKeys + ")"));
+    EXPECT_TRUE(w.findChild<QAction*>("sbtUndo")->toolTip().endsWith(
+        "(" + QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText) + ")"));
+    // Escape and Enter stay with the drawing tasks.
+    for (QAction* a : w.actions())
+        for (const QKeySequence& k : a->shortcuts())
+            EXPECT_TRUE(k != QKeySequence(Qt::Key_Escape) && k != QKeySequence(Qt::Key_Return)) << a->objectName().toStdString();
+}

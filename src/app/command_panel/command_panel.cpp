@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/apply_language.h"
+#include "app/machining/cnc_tree.h"
 #include "app/main_window.h"
 #include "app/progress_bar.h"
 #include "config/number_format.h"
@@ -520,6 +521,7 @@ void TfrmToolWin::ChoosePost(const QString& name) {
     c.Pst = name.toStdString();
     main_.Writer().Load(c.DataFolder, c.Pst, c.Unit, c.SystemTol);
     main_.Reader().Load(c.DataFolder, c.Pst, c.Unit, c.SystemTol);
+    main_.CncTree().SetPostName(name);
     // A post may bring captions of its own for the panel.
     if (auto captions = TPostProcessor::CaptionFile(c.DataFolder, c.Pst)) {
         TLanguage postTexts;

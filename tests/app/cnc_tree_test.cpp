@@ -1,0 +1,167 @@
+#include "app/machining/cnc_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "app/apply_language.h"
+#include "app/command_panel/command_panel.h"
+#include "app/main_window.h"
+#include "fake_dialogs.h"
+#include "model/drawing.h"
+#include "model/primitives.h"
+#include "test_support.h"
+
+using namespace vornik;
+
+namespace {
+
+const std::filesystem::path kResources = VORNIK_SOURCE_DIR "/resources";
+// A drawing with one calculated laser cut, as `vornik-cli cut` writes it.
+const std::filesystem::path kCutPart = VORNIK_SOURCE_DIR "/tests/golden/info/with_operation/part.tvd";
+
+struct Machining : ::testing::Test {
+    test::TempDir dir;
+    TAppConfig config{dir.path()};
+    TLanguage language;
+    test::FakeDialogs dialogs;
+    std::unique_ptr<TfrmMain> w;
+    Machining() {
+        std::filesystem::create_directories(dir.path() / "pst");
+        std::filesystem::copy(
+            kResources / "pst", dir.path() / "pst",
+            std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+        language.Open(kResources, "languages/english");
+        w = std::make_unique<TfrmMain>(config, language, nullptr, &dialogs, false);
+        w->ToolWin().ProgramFolder = kResources;
+        dialogs.Shown.clear();
+    }
+    QString Path(const char* name) const { return QString::fromStdString((dir.path() / name).string()); }
+    QTreeWidget& Tree() { return *w->findChild<QTreeWidget*>("TreeCnc"); }
+    QTreeWidgetItem* OpNode(int i) { return w->CncTree().Root()->child(i); }
+    TOpManager& Ops() { return w->Operations(); }
+    // Adds an operation of `kind` with a comment naming it, as a calculation would.
+    TOpManagerField& AddOp(std::uint8_t kind, const char* comment) {
+        auto op = std::make_unique<TOpManagerField>(kind);
+        op->Comment = comment;
+        auto& added = Ops().Add(std::move(op));
+        w->CncTree().Rebuild();
+        return added;
+    }
+    std::vector<std::string> Comments() {
+        std::vector<std::string> out;
+        for (const auto& op : Ops().Operations) out.push_back(op->Comment);
+        return out;
+    }
+    int Image(QTreeWidgetItem* item) { return item->data(0, TCncTree::kImageRole).toInt(); }
+};
+
+}  // namespace
+
+TEST_F(Machining, OpeningADrawingWithOperationsFillsTheTreeAndSavingKeepsThemByteForByte) {
+    w->OpenGeo(QString::fromStdString(kCutPart.string()), false);
+    ASSERT_EQ(Ops().Operations.size(), 1u);
+    const TOpManagerField& op = *Ops().Operations[0];
+    EXPECT_EQ(op.Kind, kOpLaserCut);
+    EXPECT_EQ(w->CncTree().Root()->childCount(), 1);
+    EXPECT_EQ(OpNode(0)->text(0), Q(OperationDescription(op, language, config)));
+    EXPECT_EQ(OpNode(0)->child(1)->text(0), QString("Toolpath (%1)").arg(ToolpathVertexCount(op.Toolpath)));
+    EXPECT_GT(ToolpathVertexCount(op.Toolpath), 0u);
+    EXPECT_EQ(w->findChild<QTabWidget*>("tabsTree")->currentWidget()->objectName(), "tabCnc");
+
+    // Save As without a change writes the same file, operations block included.
+    dialogs.Files.push_back(Path("copy.tvd"));
+    w->SaveDrawing(true);
+    EXPECT_EQ(test::ReadText(dir.path() / "copy.tvd"), test::ReadText(kCutPart));
+}
+
+TEST_F(Machining, NewDrawingDeletesTheOperationsOnlyWhenTicked) {
+    w->OpenGeo(QString::fromStdString(kCutPart.string()), false);
+    dialogs.UncheckDiscardOperations = true;
+    ASSERT_TRUE(w->CancellatoTutto());
+    EXPECT_EQ(Ops().Operations.size(), 1u);
+    EXPECT_EQ(w->CncTree().Root()->childCount(), 1);
+    dialogs.UncheckDiscardOperations = false;
+    w->Drawing().AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D(0, 0), TPoint2D(1, 0)));
+    w->NewDrawing();
+    EXPECT_TRUE(Ops().Operations.empty());
+    EXPECT_EQ(w->CncTree().Root()->childCount(), 0);
+}
+
+TEST_F(Machining, DeleteAllAsksAndAnOperationAddedThenDeletedLeavesTheCounterAtZero) {
+    TOpManagerField& op = AddOp(kOpLaserCut, "a");
+    w->CncTree().DeleteOperation(op);
+    EXPECT_TRUE(Ops().Operations.empty());
+    EXPECT_EQ(Ops().AddedCount, 0);
+    AddOp(kOpLaserCut, "b");
+    dialogs.Answers = {false};
+    w->CncTree().OnDeleteAll();
+    EXPECT_EQ(Ops().Operations.size(), 1u);
+    w->CncTree().OnDeleteAll();
+    EXPECT_TRUE(Ops().Operations.empty());
+    EXPECT_EQ(dialogs.Shown.size(), 2);
+}
+
+TEST_F(Machining, DragAndDropFollowsTheJobOrderRule) {
+    AddOp(kOpLaserCut, "1");
+    AddOp(kOpLaserPocket, "2");
+    AddOp(kOpLaserCut, "3");
+    w->CncTree().MoveOperation(0, 2);  // the first onto the third: it becomes the last
+    EXPECT_EQ(Comments(), (std::vector<std::string>{"2", "3", "1"}));
+    w->CncTree().MoveOperation(2, 0);  // and back: the third onto the first becomes the first
+    EXPECT_EQ(Comments(), (std::vector<std::string>{"1", "2", "3"}));
+    w->CncTree().MoveOperation(1, 1);  // onto itself: nothing
+    EXPECT_EQ(Comments(), (std::vector<std::string>{"1", "2", "3"}));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(OpNode(i)->text(0).endsWith(QString::number(i + 1)));
+}
+
+TEST_F(Machining, EnableDisableImagesAndTheRecalculationMark) {
+    TOpManagerField& op = AddOp(kOpLaserCut, "");
+    EXPECT_EQ(Image(OpNode(0)), TCncTree::kImageExpanded);
+    EXPECT_TRUE(OpNode(0)->isExpanded());
+    w->CncTree().ToggleEnabled(op);
+    EXPECT_TRUE(op.Disabled);
+    EXPECT_EQ(Image(OpNode(0)), TCncTree::kImageDisabled);
+    EXPECT_FALSE(OpNode(0)->isExpanded());
+    w->CncTree().ToggleEnabled(op);
+    EXPECT_EQ(Image(OpNode(0)), TCncTree::kImageExpanded);
+    OpNode(0)->setExpanded(false);
+    EXPECT_EQ(Image(OpNode(0)), TCncTree::kImageCollapsed);
+
+    op.NeedsRecalc = 1;  // a file of the oldest operation layout: toolpath dropped
+    w->CncTree().Refresh(op);
+    EXPECT_EQ(Image(OpNode(0)->child(0)), TCncTree::kImageNeedsRecalc);
+}
+
+TEST_F(Machining, AnEditedCaptionIsSavedAsTheComment) {
+    w->Drawing().AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D(0, 0), TPoint2D(1, 0)));
+    TOpManagerField& op = AddOp(kOpLaserCut, "");
+    const QString plain = OpNode(0)->text(0);
+    w->CncTree().SetComment(op, "outer frame");
+    EXPECT_EQ(OpNode(0)->text(0), plain + " outer frame");
+    dialogs.Files.push_back(Path("c.tvd"));
+    w->SaveDrawing(true);
+    w->OpenGeo(Path("c.tvd"), false);
+    ASSERT_EQ(Ops().Operations.size(), 1u);
+    EXPECT_EQ(Ops().Operations[0]->Comment, "outer frame");
+}
+
+TEST_F(Machining, ContextMenusOfferTheItemsOfEachNode) {
+    AddOp(kOpLaserEngrave, "");
+    auto names = [&](QTreeWidgetItem* item) {
+        std::unique_ptr<QMenu> menu(w->CncTree().BuildContextMenu(item, w.get()));
+        QStringList out;
+        for (QAction* a : menu->actions()) out << a->objectName() + (a->isEnabled() ? "" : "-");
+        return out;
+    };
+    EXPECT_EQ(names(nullptr).first(), "mnuSelPost");
+    EXPECT_EQ(names(w->CncTree().Root()), QStringList{"mnuSelPost"});
+    const QStringList op = names(OpNode(0));
+    EXPECT_TRUE(op.contains("mnuDelete"));
+    EXPECT_TRUE(op.contains("mnuOpOnOff"));
+    EXPECT_TRUE(op.contains("mnuTp2Geo-"));  // never for an engraving
+    EXPECT_EQ(names(OpNode(0)->child(1)).size(), 3);
+}
