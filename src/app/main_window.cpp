@@ -28,6 +28,7 @@
 #include "app/drawing_import.h"
 #include "app/geo_tree.h"
 #include "app/machining/cnc_tree.h"
+#include "app/machining/gcode_output.h"
 #include "app/progress_bar.h"
 #include "config/file_util.h"
 #include "config/ini_file.h"
@@ -291,6 +292,7 @@ void TfrmMain::BuildToolWindow() {
         b->setObjectName(QString::fromLatin1(name));
         b->setText(QString::fromLatin1(text));
         buttons->addWidget(b);
+        if (QLatin1String(name) == QLatin1String("sbtRunPst")) runPst_ = b;
     }
     cncLayout->addLayout(buttons);
     tabs->addTab(cnc, "Machining");
@@ -654,6 +656,9 @@ void TfrmMain::BuildCncTree() {
     cncTree_->SetPostName(Q(config_.Pst));
     cncTree_->OnDeleteAll = [this] { DeleteAllOperations(); };
     cncTree_->OnSelectPost = [this] { toolWin_->OpenPostSelection(); };
+    output_ = std::make_unique<TGCodeOutput>(session_, *dialogs_, [this](const QString& t) { SetStatusMessage(t); });
+    cncTree_->OnPostThis = [this](TOpManagerField& op) { output_->Run(&op); };
+    connect(runPst_, &QToolButton::clicked, this, [this] { output_->Run(nullptr); });
     treeCnc_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(treeCnc_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QTreeWidgetItem* item = treeCnc_->itemAt(pos);

@@ -24,6 +24,7 @@ class QTabWidget;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QToolButton;
 
 namespace vornik {
 
@@ -38,6 +39,7 @@ class TContainer2D;
 class TfrmToolWin;
 class TCadCommands;
 class TCncTree;
+class TGCodeOutput;
 struct TRaster32;
 
 // The kind of the file opened last.
@@ -68,6 +70,8 @@ public:
     TUndoRedo& Undo() { return *undo_; }
     TOpManager& Operations() { return *session_.Operations; }
     TCncTree& CncTree() { return *cncTree_; }
+    // The output command (write all / write one).
+    TGCodeOutput& Output() { return *output_; }
     TPZScene& Scene() { return *scene_; }
     TScriveGCode& Writer() { return *writer_; }
     TLeggeGCode& Reader() { return *reader_; }
@@ -176,6 +180,8 @@ private:
     TCncTree* cncTree_ = nullptr;  // a child of treeCnc_
     QTabWidget* treeTabs_ = nullptr;
     QTreeWidget* treeCnc_ = nullptr;
+    QToolButton* runPst_ = nullptr;
+    std::unique_ptr<TGCodeOutput> output_;
 
     TRecentFiles recent_;
     QString fileName_;

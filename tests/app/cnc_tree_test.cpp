@@ -4,15 +4,18 @@
 
 #include <QMenu>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
 
 #include "app/apply_language.h"
 #include "app/command_panel/command_panel.h"
+#include "app/machining/gcode_output.h"
 #include "app/main_window.h"
 #include "fake_dialogs.h"
 #include "model/drawing.h"
 #include "model/primitives.h"
+#include "nc/gcode_writer.h"
 #include "test_support.h"
 
 using namespace vornik;
@@ -164,4 +167,88 @@ TEST_F(Machining, ContextMenusOfferTheItemsOfEachNode) {
     EXPECT_TRUE(op.contains("mnuOpOnOff"));
     EXPECT_TRUE(op.contains("mnuTp2Geo-"));  // never for an engraving
     EXPECT_EQ(names(OpNode(0)->child(1)).size(), 3);
+}
+
+namespace {
+
+const std::filesystem::path kPostCase = VORNIK_SOURCE_DIR "/tests/golden/post/rect_GRBL_Laser_mm";
+
+// A toolpath of one short cut, so the writer has something to write.
+void GiveToolpath(TOpManagerField& op) {
+    TCurvaNci3d curve;
+    curve.AddVertex(TAVertice3d{});
+    TAVertice3d end{};
+    end.Point = TSpacePoint{10, 0, 0};
+    curve.AddVertex(end);
+    op.Toolpath.push_back(curve);
+}
+
+}  // namespace
+
+TEST_F(Machining, WritingFromTheWindowEqualsTheCommandLineProgram) {
+    w->OpenGeo(QString::fromStdString((kPostCase / "part.tvd").string()), false);
+    w->Writer().Load(config.DataFolder, "GRBL_Laser_mm", config.Unit, config.SystemTol);
+    dialogs.Files.push_back(Path("part.nc"));
+    w->findChild<QToolButton*>("sbtRunPst")->click();
+    EXPECT_TRUE(dialogs.Shown.isEmpty()) << dialogs.Shown.join("; ").toStdString();
+    EXPECT_EQ(test::ReadText(dir.path() / "part.nc"), test::ReadText(kPostCase / "expected-out" / "part.nc"));
+    EXPECT_EQ(config.FilePath_Cnc, dir.path().string() + "/");
+    EXPECT_TRUE(w->StatusMessage().endsWith(Path("part.nc")));
+}
+
+TEST_F(Machining, EveryRefusalOfTheOutputCommandShowsItsMessageAndLeavesNoFile) {
+    auto run = [&](const TOpManagerField* one) {
+        dialogs.Shown.clear();
+        dialogs.Files = {Path("out.nc")};
+        w->Output().Run(one);
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.nc"));
+        return dialogs.Shown.join("; ");
+    };
+    // Nothing was ever added: no dialog, only the warning.
+    EXPECT_EQ(run(nullptr), Q(language.StringText("406")) + "|" + Q(language.StringText("405")));
+    EXPECT_EQ(dialogs.Files.size(), 1u);
+
+    TOpManagerField& cut = AddOp(kOpLaserCut, "");
+    EXPECT_EQ(run(nullptr),
+              Q(language.StringText("450")) + "|" + Q(language.StringText("468")));  // empty output
+    GiveToolpath(cut);
+    TOpManagerField& contour = AddOp(kOpContour, "");
+    GiveToolpath(contour);
+    EXPECT_EQ(run(nullptr), Q(language.StringText("450")) + "|" + Q(language.StringText("445-1")));
+    w->CncTree().DeleteOperation(contour);
+    TOpManagerField& engraving = AddOp(kOpLaserEngrave, "");
+    GiveToolpath(engraving);
+    // The configured post (Mach2-3) is not of the laser dialect.
+    EXPECT_EQ(run(&engraving), Q(language.StringText("450")) + "|" + Q(language.StringText("445-2")));
+    // Cancelling the file dialog writes nothing and says nothing.
+    dialogs.Shown.clear();
+    dialogs.Files.clear();
+    EXPECT_TRUE(w->Output().Run(&cut).isEmpty());
+    EXPECT_TRUE(dialogs.Shown.isEmpty());
+}
+
+TEST_F(Machining, TheWrittenProgramOpensInTheExternalEditorWithTheFileAsItsOneArgument) {
+    GiveToolpath(AddOp(kOpLaserCut, ""));
+    config.UseExtEditor = true;
+    config.ExtEditor = "my editor; rm -rf x";  // a program name, never a command line
+    QString program;
+    QStringList arguments;
+    bool starts = true;
+    w->Output().StartProgram = [&](const QString& p, const QStringList& a) {
+        program = p;
+        arguments = a;
+        return starts;
+    };
+    dialogs.Files = {Path("a.nc")};
+    ASSERT_EQ(w->Output().Run(nullptr), Path("a.nc"));
+    EXPECT_EQ(program, "my editor; rm -rf x");
+    EXPECT_EQ(arguments, QStringList{Path("a.nc")});
+    EXPECT_TRUE(dialogs.Shown.isEmpty());
+
+    starts = false;
+    dialogs.Files = {Path("b.nc")};
+    w->Output().Run(nullptr);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "b.nc"));
+    ASSERT_EQ(dialogs.Shown.size(), 1);
+    EXPECT_TRUE(dialogs.Shown[0].contains(Q(language.StringText("488"))));
 }

@@ -1,0 +1,41 @@
+#pragma once
+// The output command: writes the whole job, or one operation, as a G-code
+// program through the session's writer. It asks for the file (the post's
+// extension, the NC output folder, the previous name), refuses what the
+// program assembly refuses with its message, never leaves a partial file,
+// and opens what it wrote.
+#include <QString>
+#include <functional>
+
+#include "app/dialogs.h"
+#include "app/session.h"
+
+namespace vornik {
+
+class TOpManagerField;
+
+class TGCodeOutput {
+public:
+    TGCodeOutput(TSession& session, IDialogs& dialogs, std::function<void(const QString&)> status);
+
+    // Writes every operation (`one` null) or `one` alone; returns the file
+    // written, or empty when nothing was (cancelled or refused).
+    QString Run(const TOpManagerField* one);
+
+    // Opens a written program. The default starts the configured external
+    // editor (with the file as its one argument) when the configuration says
+    // so, and otherwise only reports the file in the status bar; the G-code
+    // editor replaces it when it exists.
+    std::function<void(const QString& file)> OpenResult;
+    // Starts a program detached with its arguments; tests replace it.
+    std::function<bool(const QString& program, const QStringList& arguments)> StartProgram;
+
+private:
+    void Open(const QString& file);
+
+    TSession& session_;
+    IDialogs& dialogs_;
+    std::function<void(const QString&)> status_;
+};
+
+}  // namespace vornik
