@@ -1,6 +1,13 @@
 #include "app/dialogs.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -73,6 +80,36 @@ bool TQtDialogs::ChooseColor(std::uint32_t& bgr) {
     if (!c.isValid()) return false;
     bgr = static_cast<std::uint32_t>(c.red()) | static_cast<std::uint32_t>(c.green()) << 8 |
           static_cast<std::uint32_t>(c.blue()) << 16;
+    return true;
+}
+
+IDialogs::Answer TQtDialogs::QuestionYesNoCancel(const QString& caption, const QString& text) {
+    switch (QMessageBox::question(parent_, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                  QMessageBox::Cancel)) {
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        default: return Answer::Cancel;
+    }
+}
+
+bool TQtDialogs::InputText(const QString& caption, const QString& label, QString& value, bool digitsOnly) {
+    QDialog dlg(parent_);
+    dlg.setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->addWidget(new QLabel(label, &dlg));
+    auto* edit = new QLineEdit(value, &dlg);
+    if (digitsOnly) edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+    layout->addWidget(edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    layout->addWidget(buttons);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    auto enable = [=] { ok->setEnabled(!edit->text().isEmpty()); };
+    QObject::connect(edit, &QLineEdit::textChanged, &dlg, enable);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    enable();
+    if (dlg.exec() != QDialog::Accepted) return false;
+    value = edit->text();
     return true;
 }
 

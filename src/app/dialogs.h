@@ -26,6 +26,12 @@ public:
     virtual QString SaveFileName(const QString& name, const QString& filter, const QString& defaultExt) = 0;
     // A colour (0x00BBGGRR); false when cancelled.
     virtual bool ChooseColor(std::uint32_t& bgr) = 0;
+    enum class Answer { Yes, No, Cancel };
+    // A question with Yes, No and Cancel.
+    virtual Answer QuestionYesNoCancel(const QString& caption, const QString& text) = 0;
+    // One line of text, `value` in and out; false when cancelled. With
+    // `digitsOnly` only digits can be typed and OK waits for one.
+    virtual bool InputText(const QString& caption, const QString& label, QString& value, bool digitsOnly) = 0;
 };
 
 // "Tarvel files (*.tvd)|*.TVD|Dxf files (*.dxf)|*.DXF|" -> "Tarvel files (*.tvd);;Dxf files (*.dxf)", with
@@ -43,6 +49,8 @@ public:
     QString OpenFileName(const QString& folder, const QString& filter) override;
     QString SaveFileName(const QString& name, const QString& filter, const QString& defaultExt) override;
     bool ChooseColor(std::uint32_t& bgr) override;
+    Answer QuestionYesNoCancel(const QString& caption, const QString& text) override;
+    bool InputText(const QString& caption, const QString& label, QString& value, bool digitsOnly) override;
 
 private:
     QWidget* parent_;

@@ -28,6 +28,7 @@
 #include "app/drawing_import.h"
 #include "app/geo_tree.h"
 #include "app/machining/cnc_tree.h"
+#include "app/gcode_editor/gcode_editor.h"
 #include "app/machining/gcode_output.h"
 #include "app/progress_bar.h"
 #include "config/file_util.h"
@@ -372,14 +373,15 @@ void TfrmMain::BuildMenus() {
         saveButton->setMenu(saveMenu);
         saveButton->setPopupMode(QToolButton::MenuButtonPopup);
     }
-    // The machining drop-down: only deleting all operations works so far.
+    // The machining drop-down: deleting all operations and the G-code editor work so far.
     auto* cncMenu = new QMenu(this);
     cncMenu->setObjectName("mnuCnc");
     for (const char* name : {"mnuCncNew", "mnuCncLaserCut", "mnuCncLaserPocket", "mnuCncLaserEng",
                              "mnuCncWrite", "mnuEditNc", "mnuCncGrbl"}) {
         auto* a = cncMenu->addAction(QString::fromLatin1(name));
         a->setObjectName(QString::fromLatin1(name));
-        a->setEnabled(QLatin1String(name) == QLatin1String("mnuCncNew"));
+        a->setEnabled(QLatin1String(name) == QLatin1String("mnuCncNew") ||
+                      QLatin1String(name) == QLatin1String("mnuEditNc"));
     }
     findChild<QAction*>("sbtCnc")->setMenu(cncMenu);
 
@@ -657,7 +659,10 @@ void TfrmMain::BuildCncTree() {
     cncTree_->OnDeleteAll = [this] { DeleteAllOperations(); };
     cncTree_->OnSelectPost = [this] { toolWin_->OpenPostSelection(); };
     output_ = std::make_unique<TGCodeOutput>(session_, *dialogs_, [this](const QString& t) { SetStatusMessage(t); });
+    output_->OpenInEditor = [this](const QString& file) { OpenInGCodeEditor(file); };
     cncTree_->OnPostThis = [this](TOpManagerField& op) { output_->Run(&op); };
+    cncTree_->OnEditNc = [this] { EditNc(); };
+    connect(Action("mnuEditNc"), &QAction::triggered, this, [this] { EditNc(); });
     connect(runPst_, &QToolButton::clicked, this, [this] { output_->Run(nullptr); });
     treeCnc_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(treeCnc_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -667,6 +672,32 @@ void TfrmMain::BuildCncTree() {
         menu->exec(treeCnc_->viewport()->mapToGlobal(pos));
         menu->deleteLater();
     });
+}
+
+TfrmGCodeEditor& TfrmMain::GCodeEditor() {
+    if (!gcodeEditor_) {
+        // Made on first use and gone when closed: its state starts afresh next time.
+        gcodeEditor_ = new TfrmGCodeEditor(*dialogs_, this);
+        gcodeEditor_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    return *gcodeEditor_;
+}
+
+void TfrmMain::OpenInGCodeEditor(const QString& file) {
+    TfrmGCodeEditor& editor = GCodeEditor();
+    editor.show();
+    editor.raise();
+    editor.OpenFile(file);
+}
+
+void TfrmMain::EditNc() {
+    const QString extension = Q(writer_->FileExtension);
+    const QString chosen = dialogs_->OpenFileName(
+        Q(config_.FilePath_Cnc),
+        "GCode files (*." + extension + ")|*." + extension + "|All files (*.*)|*.*|");
+    if (chosen.isEmpty()) return;
+    config_.FilePath_Cnc = QFileInfo(chosen).absolutePath().toStdString() + "/";
+    output_->Open(chosen);
 }
 
 void TfrmMain::ShowOperations() {

@@ -7,6 +7,7 @@
 // machining trees and the drawing view, and runs the file commands, the
 // recent-files list, the geometry tree's commands and the view commands.
 #include <QMainWindow>
+#include <QPointer>
 #include <filesystem>
 #include <memory>
 
@@ -40,6 +41,7 @@ class TfrmToolWin;
 class TCadCommands;
 class TCncTree;
 class TGCodeOutput;
+class TfrmGCodeEditor;
 struct TRaster32;
 
 // The kind of the file opened last.
@@ -72,6 +74,13 @@ public:
     TCncTree& CncTree() { return *cncTree_; }
     // The output command (write all / write one).
     TGCodeOutput& Output() { return *output_; }
+    // The G-code editor, made when first asked for.
+    TfrmGCodeEditor& GCodeEditor();
+    bool HasGCodeEditor() const { return !gcodeEditor_.isNull(); }
+    // Shows the editor with the file in a new tab.
+    void OpenInGCodeEditor(const QString& file);
+    // The edit-NC command: asks for a program and opens it.
+    void EditNc();
     TPZScene& Scene() { return *scene_; }
     TScriveGCode& Writer() { return *writer_; }
     TLeggeGCode& Reader() { return *reader_; }
@@ -182,6 +191,7 @@ private:
     QTreeWidget* treeCnc_ = nullptr;
     QToolButton* runPst_ = nullptr;
     std::unique_ptr<TGCodeOutput> output_;
+    QPointer<TfrmGCodeEditor> gcodeEditor_;
 
     TRecentFiles recent_;
     QString fileName_;

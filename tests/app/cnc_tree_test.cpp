@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolButton>
@@ -10,6 +11,8 @@
 
 #include "app/apply_language.h"
 #include "app/command_panel/command_panel.h"
+#include "app/gcode_editor/gcode_editor.h"
+#include "app/gcode_editor/gcode_view.h"
 #include "app/machining/gcode_output.h"
 #include "app/main_window.h"
 #include "fake_dialogs.h"
@@ -251,4 +254,22 @@ TEST_F(Machining, TheWrittenProgramOpensInTheExternalEditorWithTheFileAsItsOneAr
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "b.nc"));
     ASSERT_EQ(dialogs.Shown.size(), 1);
     EXPECT_TRUE(dialogs.Shown[0].contains(Q(language.StringText("488"))));
+}
+
+TEST_F(Machining, AWrittenProgramOpensInTheGCodeEditorAndEditNcOpensAChosenOne) {
+    GiveToolpath(AddOp(kOpLaserCut, ""));
+    dialogs.Files = {Path("w.nc")};
+    ASSERT_EQ(w->Output().Run(nullptr), Path("w.nc"));
+    ASSERT_TRUE(w->HasGCodeEditor());
+    TfrmGCodeEditor& editor = w->GCodeEditor();
+    EXPECT_EQ(editor.TabCount(), 1);  // the empty untitled tab took the file
+    EXPECT_EQ(editor.TabFile(0), Path("w.nc"));
+    EXPECT_GT(editor.Current()->Buffer().LineCount(), 2u);
+
+    test::WriteText(dir.path() / "other.nc", "G0 X1\n");
+    dialogs.Files = {Path("other.nc")};
+    w->findChild<QAction*>("mnuEditNc")->trigger();
+    EXPECT_EQ(editor.TabCount(), 2);
+    EXPECT_EQ(editor.Current()->LineText(0), "G0 X1");
+    EXPECT_EQ(config.FilePath_Cnc, dir.path().string() + "/");
 }

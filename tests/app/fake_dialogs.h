@@ -13,6 +13,8 @@ public:
     std::deque<bool> Answers;   // Yes/No answers in order; Yes when empty
     std::deque<QString> Files;  // file dialog answers in order; cancelled when empty
     bool UncheckDiscardOperations = false;
+    std::deque<Answer> Answers3;  // Yes/No/Cancel answers in order; Yes when empty
+    std::deque<QString> Inputs;   // text answers in order; cancelled when empty
 
     void Message(Icon, const QString& caption, const QString& text) override {
         Shown << caption + "|" + text;
@@ -31,6 +33,20 @@ public:
     QString SaveFileName(const QString&, const QString&, const QString&) override { return NextFile(); }
     bool ChooseColor(std::uint32_t& bgr) override {
         bgr = 0x00FF00FF;
+        return true;
+    }
+
+    Answer QuestionYesNoCancel(const QString& caption, const QString& text) override {
+        Shown << caption + "|" + text;
+        if (Answers3.empty()) return Answer::Yes;
+        Answer a = Answers3.front();
+        Answers3.pop_front();
+        return a;
+    }
+    bool InputText(const QString&, const QString&, QString& value, bool) override {
+        if (Inputs.empty()) return false;
+        value = Inputs.front();
+        Inputs.pop_front();
         return true;
     }
 

@@ -90,12 +90,11 @@ QString TGCodeOutput::Run(const TOpManagerField* one) {
 }
 
 void TGCodeOutput::Open(const QString& file) {
-    if (OpenResult) {
-        OpenResult(file);
+    const TAppConfig& config = session_.Config;
+    if (!config.UseExtEditor) {
+        if (OpenInEditor) OpenInEditor(file);
         return;
     }
-    const TAppConfig& config = session_.Config;
-    if (!config.UseExtEditor) return;
     // The editor is a program name, never a command line: the file is its one argument.
     const QString editor = Q(config.ExtEditor).trimmed();
     if (editor.isEmpty() || !StartProgram(editor, {file}))

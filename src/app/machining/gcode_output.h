@@ -22,17 +22,17 @@ public:
     // written, or empty when nothing was (cancelled or refused).
     QString Run(const TOpManagerField* one);
 
-    // Opens a written program. The default starts the configured external
-    // editor (with the file as its one argument) when the configuration says
-    // so, and otherwise only reports the file in the status bar; the G-code
-    // editor replaces it when it exists.
-    std::function<void(const QString& file)> OpenResult;
+    // Opens a written program in the G-code editor; the configured external
+    // editor is used instead when the configuration says so. Empty: the file
+    // is only reported in the status bar.
+    std::function<void(const QString& file)> OpenInEditor;
     // Starts a program detached with its arguments; tests replace it.
     std::function<bool(const QString& program, const QStringList& arguments)> StartProgram;
 
-private:
+    // Opens a program: the external editor when configured, else OpenInEditor.
     void Open(const QString& file);
 
+private:
     TSession& session_;
     IDialogs& dialogs_;
     std::function<void(const QString&)> status_;

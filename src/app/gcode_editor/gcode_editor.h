@@ -1,0 +1,84 @@
+#pragma once
+// TfrmGCodeEditor: the G-code editor window, one tab per text. Files of any
+// size open at once (each tab is a TGCodeView over a line buffer); unsaved
+// changes are marked with "*" on the tab and never lost without a question;
+// the tools (find and replace, go to line, word count, line numbers, the feed
+// and speed calculator, the base converter) act on the current tab.
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+
+#include "app/dialogs.h"
+#include "config/language.h"
+
+class QAction;
+class QLabel;
+class QTabWidget;
+
+namespace vornik {
+
+class TGCodeView;
+
+class TfrmGCodeEditor final : public QMainWindow {
+    Q_OBJECT
+public:
+    TfrmGCodeEditor(IDialogs& dialogs, QWidget* parent = nullptr);
+
+    // Opens a file in a new tab (a tab already showing it is closed first,
+    // without a question). False, with a message, when it cannot be read.
+    bool OpenFile(const QString& file, bool readOnly = false);
+    void NewTab();
+    // Saves the current tab: an untitled one through Save As. False when not saved.
+    bool Save();
+    bool SaveAs();
+    // Closes the current tab, asking when it has changes; false when the user cancels.
+    bool CloseTab();
+
+    // ---- tools ----
+    void Search();
+    void SearchAgain();
+    void Replace();
+    void GoToLine();
+    void WordCount();
+    void AddLineNumbers();
+    void FeedSpeedCalculator();
+    void BaseConverter();
+    void InsertDateTime();
+    void ToggleReadOnly();
+    void NextTab();
+    void ShowShortcuts();
+
+    TGCodeView* Current() const;
+    int TabCount() const;
+    QString TabCaption(int i) const;
+    QString TabFile(int i) const;
+    QString StatusText() const;
+    QString CaretText() const;
+
+    // Search options of the find dialog.
+    bool CaseSensitive = false;
+    QString LastSearch, LastReplace;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    struct TTab;
+    void BuildMenus();
+    TGCodeView* AddTab(const QString& caption);
+    void SetStatus(const QString& text);
+    void UpdateCaret();
+    bool WriteTab(int index, const QString& file);
+    void MarkModified(TGCodeView* view);
+    int IndexOf(const TGCodeView* view) const;
+    bool FindNext(bool report);
+
+    IDialogs& dialogs_;
+    QTabWidget* tabs_ = nullptr;
+    QLabel* caretLabel_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+};
+
+}  // namespace vornik
