@@ -14,7 +14,7 @@ RELEASE_DIR := build/release
 TEST_DIR := build/test
 CORE_DIR := build/core
 
-.PHONY: run test deps build build-test test-core test-corpus fuzz bench bench-view clean
+.PHONY: run test deps build build-test test-core test-corpus fuzz bench bench-view bench-editor clean
 
 deps:
 	scripts/install-deps
@@ -65,6 +65,13 @@ bench-view: deps
 	cmake -S . -B build/view-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORNIK_BUILD_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build/view-bench -j $(JOBS) --target vornik vornik-cli
 	bench/view/run build/view-bench
+
+# Times the G-code editor with programs of 100 k, 1 M and 10 M lines: first
+# paint, memory, go to the last line, search near the end.
+bench-editor: deps
+	cmake -S . -B build/view-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORNIK_BUILD_TESTS=OFF -DVORNIK_BUILD_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build build/view-bench -j $(JOBS) --target bench_editor
+	build/view-bench/bin/bench_editor
 
 clean:
 	rm -rf build

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPrinter>
 #include <QTabWidget>
 #include <QTest>
 #include <filesystem>
@@ -227,4 +228,22 @@ TEST_F(Editor, AMillionLineProgramOpensAndJumpsToItsEnd) {
     v->GoToLine(999'999);
     EXPECT_EQ(v->Caret().Line, 999'999u);
     EXPECT_EQ(v->LineText(999'999), "G1 X99 Y199");
+}
+
+TEST_F(Editor, PrintsToAPdfPageByPage) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "G1 X" + std::to_string(i) + "\n";
+    editor.OpenFile(File("p.nc", text));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((dir / "p.pdf").string()));
+    editor.PrintTo(printer);
+    const std::string pdf = test::ReadText(dir / "p.pdf");
+    ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
+    // 300 lines do not fit one page.
+    std::size_t pages = 0;
+    for (std::size_t k = pdf.find("/Type /Page\n"); k != std::string::npos;
+         k = pdf.find("/Type /Page\n", k + 1))
+        ++pages;
+    EXPECT_GT(pages, 1u);
 }

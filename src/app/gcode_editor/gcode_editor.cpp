@@ -14,7 +14,11 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStatusBar>
@@ -185,6 +189,8 @@ TfrmGCodeEditor::TfrmGCodeEditor(IDialogs& dialogs, QWidget* parent)
     SetStatus("ready...");
 }
 
+TfrmGCodeEditor::~TfrmGCodeEditor() = default;
+
 void TfrmGCodeEditor::BuildMenus() {
     auto add = [this](QMenu* menu, const char* text, std::function<void()> run, QKeySequence keys = {}) {
         QAction* a = menu->addAction(QString::fromUtf8(text));
@@ -219,6 +225,10 @@ void TfrmGCodeEditor::BuildMenus() {
     add(
         file, "&Close", [this] { CloseTab(); }, QKeySequence(Qt::CTRL | Qt::Key_W));
     add(file, "&Toggle Read-Only", [this] { ToggleReadOnly(); });
+    file->addSeparator();
+    add(
+        file, "&Print", [this] { Print(); }, QKeySequence::Print);
+    add(file, "Printer Setup...", [this] { PrinterSetup(); });
     file->addSeparator();
     add(
         file, "E&xit", [this] { close(); }, QKeySequence(Qt::Key_F10));
@@ -547,6 +557,58 @@ void TfrmGCodeEditor::ShowShortcuts() {
     layout->addWidget(list);
     dlg.resize(360, 300);
     dlg.exec();
+}
+
+static QPrinter& PrinterOf(std::unique_ptr<QPrinter>& printer) {
+    if (!printer) printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer;
+}
+
+void TfrmGCodeEditor::PrinterSetup() {
+    QPageSetupDialog dlg(&PrinterOf(printer_), this);
+    dlg.exec();
+}
+
+void TfrmGCodeEditor::Print() {
+    QPrinter& printer = PrinterOf(printer_);
+    printer.setDocName(TabCaption(tabs_->currentIndex()));
+    QPrintDialog dlg(&printer, this);
+    if (dlg.exec() == QDialog::Accepted) PrintTo(printer);
+}
+
+void TfrmGCodeEditor::PrintTo(QPrinter& printer) const {
+    const TGCodeView* view = Current();
+    QPainter p;
+    if (!p.begin(&printer)) {
+        dialogs_.Message(IDialogs::Icon::Error, kCaption, "The printer could not be started.");
+        return;
+    }
+    QFont font = view->font();
+    p.setFont(font);
+    const QFontMetrics fm(font, &printer);
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const int h = fm.height();
+    const int header = 2 * h, footer = 2 * h;
+    const int perPage = std::max(1, (page.height() - header - footer) / h);
+    QString file = TabFile(tabs_->currentIndex());
+    if (file.isEmpty()) file = TabCaption(tabs_->currentIndex());
+    const std::size_t lines = view->Buffer().TextLineCount();
+    int pageNumber = 1;
+    for (std::size_t first = 0; first < std::max<std::size_t>(lines, 1);
+         first += static_cast<std::size_t>(perPage)) {
+        if (first > 0 && !printer.newPage()) break;
+        auto place = [&](TPrintPlace where, const QString& text, Qt::Alignment align) {
+            if (where == TPrintPlace::None) return;
+            const int y = where == TPrintPlace::Header ? 0 : page.height() - h;
+            p.drawText(QRect(0, y, page.width(), h), static_cast<int>(align), text);
+        };
+        place(PageNumberPlace, "Page: " + QString::number(pageNumber), Qt::AlignRight);
+        place(FileNamePlace, file, Qt::AlignLeft);
+        for (std::size_t i = first; i < std::min(lines, first + static_cast<std::size_t>(perPage)); ++i)
+            p.drawText(0, header + static_cast<int>(i - first) * h + fm.ascent(), view->LineText(i));
+        ++pageNumber;
+    }
+    p.end();
 }
 
 }  // namespace vornik

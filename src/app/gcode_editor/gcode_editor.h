@@ -7,12 +7,14 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "app/dialogs.h"
 #include "config/language.h"
 
 class QAction;
 class QLabel;
+class QPrinter;
 class QTabWidget;
 
 namespace vornik {
@@ -23,6 +25,7 @@ class TfrmGCodeEditor final : public QMainWindow {
     Q_OBJECT
 public:
     TfrmGCodeEditor(IDialogs& dialogs, QWidget* parent = nullptr);
+    ~TfrmGCodeEditor() override;
 
     // Opens a file in a new tab (a tab already showing it is closed first,
     // without a question). False, with a message, when it cannot be read.
@@ -47,6 +50,14 @@ public:
     void ToggleReadOnly();
     void NextTab();
     void ShowShortcuts();
+    // Prints the current tab with the page number in the header (and the file
+    // name when asked) through the print dialog; PrintTo draws the pages.
+    void Print();
+    void PrinterSetup();
+    void PrintTo(QPrinter& printer) const;
+    enum class TPrintPlace { None, Header, Footer };
+    TPrintPlace PageNumberPlace = TPrintPlace::Header;
+    TPrintPlace FileNamePlace = TPrintPlace::None;
 
     TGCodeView* Current() const;
     int TabCount() const;
@@ -79,6 +90,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     QLabel* caretLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
+    std::unique_ptr<QPrinter> printer_;
 };
 
 }  // namespace vornik
