@@ -571,6 +571,15 @@ TArcGeometry TArco2D::GetArcGeometry() const {
     return t;
 }
 
+TPoint2D TArco2D::OnArcAt(int controlPoint) const {
+    const TPoint2D c = ControlPoints.Get(0);
+    const double r = PointDistance2D(c, ControlPoints.Get(1));
+    const double a = AngleOfPoint(controlPoint);
+    // The profile's rule: clockwise arcs measure their angles with Y mirrored.
+    const double ySign = direction_ == kArcClockwise ? -1 : 1;
+    return Point2D(c.X + r * std::cos(a), c.Y + ySign * r * std::sin(a));
+}
+
 TPoint2D TArco2D::PointAt(double t) const {
     TArcGeometry g = GetArcGeometry();
     if (std::abs(t) < 1e-14) return g.S;

@@ -355,6 +355,13 @@ public:
     // the angles recomputed from them and swapped when the transformation
     // reverses the sweep.
     TArcGeometry GetArcGeometry() const;
+    // The drawn ends of the arc in its own coordinates (no model
+    // transformation): the points of its circle at the start and end angle,
+    // where the profile begins and ends. Control points 2 and 3 only give the
+    // directions from the centre, so they may lie off the circle (after a
+    // move node, or as a file stores them). Needs four control points.
+    TPoint2D StartOnArc() const { return OnArcAt(2); }
+    TPoint2D EndOnArc() const { return OnArcAt(3); }
     // The start point for t = 0, the end point for t = 1, otherwise the start
     // point turned about the centre by t x sweep.
     TPoint2D PointAt(double t) const;
@@ -367,6 +374,9 @@ protected:
 
 protected:
     int RequiredControlPoints() const override { return 4; }
+
+private:
+    TPoint2D OnArcAt(int controlPoint) const;
 };
 
 class TEllipseOpen2D : public TArcLike {
