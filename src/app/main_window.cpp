@@ -123,8 +123,7 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
     drawing_->Scene = display_.get();
     drawing_->AddViewport(display_.get());
     drawing_->TreeGeo = geoTree_.get();
-    drawing_->LoadLayerSettings(config_.DataFolder / "Layers.ini",
-                                static_cast<std::uint32_t>(config_.DefLayers));
+    drawing_->LoadLayerSettings(config_);
     LoadBlockLibrary(ProgramFolder() / "Library.blk");
 
     // The G-code writer and reader on the configured post.
@@ -574,8 +573,7 @@ bool TfrmMain::CancellatoTutto() {
     drawing_->DeleteAllObjects();
     geoTree_->Reset(drawing_.get());
     currentLayerNode_ = nullptr;
-    drawing_->LoadLayerSettings(config_.DataFolder / "Layers.ini",
-                                static_cast<std::uint32_t>(config_.DefLayers));
+    drawing_->LoadLayerSettings(config_);
     for (int i = 0; i < TPZ_20Layers::Count(); ++i) {
         drawing_->Layers[i].Visible = true;
         drawing_->Layers[i].Active = true;
