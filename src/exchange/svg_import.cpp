@@ -108,9 +108,13 @@ private:
     }
 
     void Flush() {
-        if (open_ && !addedFlag_ && points_.size() >= 2)
-            AddObject(std::make_unique<TPolyline2D>(0, std::span<const TPoint2D>(points_)));
+        if (open_ && !addedFlag_ && points_.size() >= 2) AddPolylines(points_);
         addedFlag_ = true;
+    }
+
+    // A path longer than one polyline holds goes in as several that join end to end.
+    void AddPolylines(std::span<const TPoint2D> points) {
+        for (auto& piece : JoinedPolylines(points)) AddObject(std::move(piece));
     }
 
     // 50 samples of the curve from t = 0 to 1; those equal to the last point are dropped.
@@ -165,7 +169,7 @@ private:
                 pts.push_back(Map(arc.Cx + cphi * ex - sphi * ey, arc.Cy + sphi * ex + cphi * ey));
             }
             pts.back() = Map(end.X, end.Y);
-            AddObject(std::make_unique<TPolyline2D>(0, std::span<const TPoint2D>(pts)));
+            AddPolylines(pts);
         } else {
             // Zero radii: SVG draws a straight line.
             StartPolyline(last_.X, last_.Y);

@@ -746,17 +746,23 @@ void RunExpat(TSvgParser& parser, const std::function<bool(char*, std::size_t&)>
     XML_SetUserData(xml.get(), &ctx);
     XML_SetElementHandler(xml.get(), OnStart, OnEnd);
     XML_SetCharacterDataHandler(xml.get(), OnText);
-    char block[512];
+    // The XML library scans a token that a block leaves unfinished again from
+    // its start with every further block, so a path whose data runs to many
+    // megabytes would cost time in the square of its length read in small
+    // blocks. Blocks that double in size keep that to a few passes.
+    constexpr std::size_t kFirstBlock = 4096, kLargestBlock = std::size_t(64) << 20;
+    std::vector<char> block(kFirstBlock);
     bool done = false;
     while (!done) {
-        std::size_t n = sizeof block;
-        done = !nextBlock(block, n);
-        if (XML_Parse(xml.get(), block, static_cast<int>(n), done) == XML_STATUS_ERROR) {
+        std::size_t n = block.size();
+        done = !nextBlock(block.data(), n);
+        if (XML_Parse(xml.get(), block.data(), static_cast<int>(n), done) == XML_STATUS_ERROR) {
             if (ctx.error) Fail(*ctx.error);
             Fail(std::string(XML_ErrorString(XML_GetErrorCode(xml.get()))) + " at line " +
                  std::to_string(XML_GetCurrentLineNumber(xml.get())));
         }
         if (ctx.error) Fail(*ctx.error);
+        if (!done && block.size() < kLargestBlock) block.resize(block.size() * 2);
     }
 }
 

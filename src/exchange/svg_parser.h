@@ -61,7 +61,7 @@ struct TSvgAttributes {
 
 class TSvgParser {
 public:
-    // Reads the file in blocks of 512 bytes. Throws ESvgError.
+    // Reads the file in blocks (growing from 4 KiB). Throws ESvgError.
     void Parse(const std::filesystem::path& fileName);
     // The same on text already in memory.
     void ParseText(std::string_view text);

@@ -6,6 +6,7 @@
 // conversion to polylines share.
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "geometry/points_set.h"
 #include "model/graphic_object.h"
@@ -137,6 +138,13 @@ public:
     const TPointsSet2D& ProfilePoints() const override { return ControlPoints; }
     std::unique_ptr<TPrimitive2D> MakeTransformAppliedCopy() const override;
 };
+
+// Polylines that trace the path through `points` in order: one polyline when
+// the points fit in one (at most TPointsSet2D::kMaxPoints), otherwise
+// consecutive ones, each starting on the last point of the one before, so
+// that they join end to end and chain as one outline. Fewer than two points
+// give none.
+std::vector<std::unique_ptr<TPolyline2D>> JoinedPolylines(std::span<const TPoint2D> points);
 
 // A closed polygon; the closing edge is implied. Never picked.
 class TPolygon2D : public TPolyline2D {
