@@ -656,7 +656,7 @@ void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
             ZoomToExtension();
         } else if (ext == "SVG" || ext == "SVGZ") {
             kind = TFileKind::Svg;
-            const auto r = ImportSvgFile(path, import, *progress_, config_.MaxCurveSeg);
+            const auto r = ImportSvgFile(path, import, *progress_, config_.MaxCurveSeg, &sink);
             ok = !r.Failed;
             if (!ok) ShowError(Q(r.Error));
             scene_->Rebuild(false);

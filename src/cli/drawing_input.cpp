@@ -64,7 +64,7 @@ LoadedDrawing LoadDrawingFile(const std::filesystem::path& file, TPZ_01Cmp2D& dr
         } else {
             TDrawingSvgImport target(drawing);
             NullProgress progress;
-            TSvgImportResult r = ImportSvgFile(file, target, progress);
+            TSvgImportResult r = ImportSvgFile(file, target, progress, 200, &sink);
             if (r.Failed) throw UserError(file.string() + ": " + OneLine(r.Error));
         }
     } catch (const EKernixException& e) {

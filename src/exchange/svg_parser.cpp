@@ -475,6 +475,19 @@ void TSvgParser::ApplyStyle(std::string_view style) {
 }
 
 void TSvgParser::ParsePathData(std::string_view d) {
+    // The vertices of the segments read completely; an error drops the
+    // segment it interrupts and ends the path data there, as SVG draws a path
+    // up to its first error.
+    std::size_t kept = vertices_.size();
+    try {
+        ParsePathSegments(d, kept);
+    } catch (const ESvgError& e) {
+        vertices_.resize(kept);
+        warnings_.push_back(e.what());
+    }
+}
+
+void TSvgParser::ParsePathSegments(std::string_view d, std::size_t& kept) {
     PathTokenizer t(d);
     char cmd = 0;
     double cx = 0, cy = 0, sx = 0, sy = 0;      // current point, sub-path start
@@ -488,6 +501,7 @@ void TSvgParser::ParsePathData(std::string_view d) {
                 cx = sx;
                 cy = sy;
                 previous = cmd;
+                kept = vertices_.size();
                 continue;
             }
             if (std::strchr("MmLlHhVvCcSsQqTtAa", cmd) == nullptr) Fail(std::string("parse_path: Invalid Command ") + cmd);
@@ -592,6 +606,7 @@ void TSvgParser::ParsePathData(std::string_view d) {
                 Fail(std::string("parse_path: Invalid Command ") + cmd);
         }
         previous = cmd;
+        kept = vertices_.size();
     }
 }
 
@@ -625,7 +640,11 @@ void TSvgParser::ParseCircle(const char** attributes) {
         else if (name == "r") r = AttributeNumber(attributes[i + 1]);
         else ApplyPresentation(name, attributes[i + 1]);
     }
-    if (r == 0) Fail("parse_circle: Invalid radius: " + FormatValue(r));
+    if (r == 0) {
+        // A circle of radius 0 is valid SVG that draws nothing.
+        warnings_.push_back("parse_circle: Invalid radius: " + FormatValue(r));
+        return;
+    }
     Add(kSvgMoveTo, cx + r, cy);
     Add(kSvgCircle, cx, cy);
     Add(kSvgCircle, r, 0);
@@ -681,6 +700,11 @@ void TSvgParser::StartElement(const char* elementName, const char** attributes) 
         else if (name == "circle") ParseCircle(attributes);
         else if (name == "line") ParseLine(attributes);
         else ParsePoly(attributes, name == "polygon");
+        // A circle of radius 0 draws nothing and leaves no shape entry.
+        if (name == "circle" && vertices_.size() == static_cast<std::size_t>(Current().Index)) {
+            stack_.pop_back();
+            return;
+        }
         EndShape();
     }
 }
