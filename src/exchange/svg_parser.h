@@ -61,7 +61,8 @@ struct TSvgAttributes {
 
 class TSvgParser {
 public:
-    // Reads the file in blocks (growing from 4 KiB). Throws ESvgError.
+    // Reads the whole file (unpacking a gzip-compressed one), then parses
+    // it. Throws ESvgError.
     void Parse(const std::filesystem::path& fileName);
     // The same on text already in memory.
     void ParseText(std::string_view text);
