@@ -128,8 +128,7 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
     drawing_->Scene = display_.get();
     drawing_->AddViewport(display_.get());
     drawing_->TreeGeo = geoTree_.get();
-    drawing_->LoadLayerSettings(config_.DataFolder / "Layers.ini",
-                                static_cast<std::uint32_t>(config_.DefLayers));
+    drawing_->LoadLayerSettings(config_);
     LoadBlockLibrary(ProgramFolder() / "Library.blk");
 
     // The G-code writer and reader on the configured post.
@@ -625,8 +624,7 @@ bool TfrmMain::CancellatoTutto() {
     drawing_->DeleteAllObjects();
     geoTree_->Reset(drawing_.get());
     currentLayerNode_ = nullptr;
-    drawing_->LoadLayerSettings(config_.DataFolder / "Layers.ini",
-                                static_cast<std::uint32_t>(config_.DefLayers));
+    drawing_->LoadLayerSettings(config_);
     for (int i = 0; i < TPZ_20Layers::Count(); ++i) {
         drawing_->Layers[i].Visible = true;
         drawing_->Layers[i].Active = true;
@@ -759,7 +757,7 @@ void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
             ZoomToExtension();
         } else if (ext == "SVG" || ext == "SVGZ") {
             kind = TFileKind::Svg;
-            const auto r = ImportSvgFile(path, import, *progress_, config_.MaxCurveSeg);
+            const auto r = ImportSvgFile(path, import, *progress_, config_.MaxCurveSeg, &sink);
             ok = !r.Failed;
             if (!ok) ShowError(Q(r.Error));
             scene_->Rebuild(false);

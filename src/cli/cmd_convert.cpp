@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/drawing_input.h"
+#include "config/app_config.h"
 
 namespace vornik::cli {
 
@@ -11,8 +12,10 @@ int RunConvert(const std::vector<std::string>& argv, CliEnv& env) {
     if (kind != "dxf" && kind != "svg") throw UsageError(in.string() + ": convert reads .dxf or .svg files");
     if (DrawingKind(out) != "drawing") throw UsageError(out.string() + ": convert writes .tvd drawing files");
     RegisterStartupFonts(env.programFolder);
+    TAppConfig config(env.dataFolder);
+    config.Load();
     TPZ_01Cmp2D drawing;
-    LoadedDrawing loaded = LoadDrawingFile(in, drawing);
+    LoadedDrawing loaded = LoadDrawingFile(in, drawing, config);
     try {
         drawing.SaveToFile(out);
     } catch (const std::exception& e) {

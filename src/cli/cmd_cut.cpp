@@ -111,7 +111,7 @@ int RunCut(const std::vector<std::string>& argv, CliEnv& env) {
     TOpManager operations;
     TPZ_01Cmp2D drawing;
     drawing.Operations = &operations;
-    LoadDrawingFile(input, drawing);
+    LoadDrawingFile(input, drawing, config);
 
     ChainDrawing(drawing, p.LayerPriority != 0, op->Chains);
     if (op->Chains.Chains.empty()) throw UserError(input.string() + ": there is nothing to cut (no chainable objects)");

@@ -62,6 +62,7 @@ int RunEngrave(const std::vector<std::string>& argv, CliEnv& env) {
     TOpManager operations;
     TPZ_01Cmp2D drawing;
     drawing.Operations = &operations;
+    drawing.LoadLayerSettings(config);
     auto* bitmap =
         drawing.AddObject(-1, std::make_unique<TBitmap2D>(-1, image, TPoint2D(0, 0), TPoint2D(w, h)));
 

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/drawing_input.h"
 #include "cli/json.h"
+#include "config/app_config.h"
 #include "config/number_format.h"
 #include "model/label.h"
 #include "toolpath/operations.h"
@@ -200,9 +201,12 @@ int RunInfo(const std::vector<std::string>& argv, CliEnv& env) {
     const std::string file = args.Positional()[0];
     RegisterStartupFonts(env.programFolder);
     TOpManager operations;
+    // Read-only: the settings are read, the data folder is not prepared.
+    TAppConfig config(env.dataFolder);
+    config.Load();
     TPZ_01Cmp2D drawing;
     drawing.Operations = &operations;
-    LoadedDrawing loaded = LoadDrawingFile(file, drawing);
+    LoadedDrawing loaded = LoadDrawingFile(file, drawing, config);
     Summary s = Summarise(drawing);
     if (args.Has("--json"))
         WriteJson(env.out, loaded, drawing, s, operations);

@@ -65,7 +65,7 @@ int RunPocket(const std::vector<std::string>& argv, CliEnv& env) {
     TOpManager operations;
     TPZ_01Cmp2D drawing;
     drawing.Operations = &operations;
-    LoadDrawingFile(input, drawing);
+    LoadDrawingFile(input, drawing, config);
     ChainDrawing(drawing, false, op->Chains);
     if (op->Chains.ClosedCount() == 0)
         throw UserError(input.string() + ": there is nothing to pocket (no closed chains)");

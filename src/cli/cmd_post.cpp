@@ -49,7 +49,7 @@ int RunPost(const std::vector<std::string>& argv, CliEnv& env) {
     drawing.Operations = &operations;
     if (DrawingKind(input) != "drawing")
         throw UserError(input.string() + ": only drawing files (.tvd) hold operations");
-    LoadDrawingFile(input, drawing);
+    LoadDrawingFile(input, drawing, config);
 
     TScriveGCode writer(config.CoordFormat, config.SystemTol);
     LoadPost(writer, args.Value("--post").value_or(config.Pst), config, env);

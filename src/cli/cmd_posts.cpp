@@ -3,13 +3,35 @@
 
 #include "config/app_config.h"
 #include "config/paths.h"
+#include "nc/gcode_writer.h"
 #include "nc/post_processor.h"
 
 namespace vornik::cli {
 
+namespace {
+
+// The token words of template lines with their descriptions, as the writer
+// knows them.
+int WriteTokens(bool json, CliEnv& env) {
+    if (json) {
+        JsonWriter j;
+        j.BeginObject().Key("tokens").BeginArray();
+        for (const TPostToken& t : TScriveGCode::TokenTable())
+            j.BeginObject().Key("name").Value(t.Name).Key("help").Value(t.Help).EndObject();
+        j.EndArray().EndObject();
+        env.out << j.Text() << "\n";
+        return 0;
+    }
+    for (const std::string& line : TScriveGCode::TokenHelp()) env.out << line << "\n";
+    return 0;
+}
+
+}  // namespace
+
 int RunPosts(const std::vector<std::string>& argv, CliEnv& env) {
-    Args args(argv, {"--json"}, {});
+    Args args(argv, {"--json", "--tokens"}, {});
     args.ExpectPositional(0, 0);
+    if (args.Has("--tokens")) return WriteTokens(args.Has("--json"), env);
     PrepareDataFolder(env.dataFolder, env.programFolder);
     TAppConfig config(env.dataFolder);
     config.Load();

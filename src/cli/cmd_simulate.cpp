@@ -85,7 +85,7 @@ int RunSimulate(const std::vector<std::string>& argv, CliEnv& env) {
         TOpManager operations;
         TPZ_01Cmp2D drawing;
         drawing.Operations = &operations;
-        LoadDrawingFile(input, drawing);
+        LoadDrawingFile(input, drawing, config);
         const auto views = ProgramViews(operations);
         std::optional<long long> only;
         if (auto v = args.Value("--op")) {

@@ -30,7 +30,7 @@ int RunTp2Geo(const std::vector<std::string>& argv, CliEnv& env) {
     TOpManager operations;
     TPZ_01Cmp2D drawing;
     drawing.Operations = &operations;
-    LoadDrawingFile(input, drawing);
+    LoadDrawingFile(input, drawing, config);
     if (*opIndex < 1 || *opIndex > static_cast<long long>(operations.Operations.size()))
         throw UserError("--op: the drawing has " + std::to_string(operations.Operations.size()) + " operations");
     const TOpManagerField& op = *operations.Operations[static_cast<std::size_t>(*opIndex - 1)];

@@ -33,7 +33,10 @@ const std::vector<Subcommand>& Subcommands() {
          "IN -o OUT.tvd --type rings|hatch [--step-over PCT] [--angle DEG] [--spiral] [--keep-down] "
          "[--finish N,STEP] [--stock D] [--laser-lib FILE] [--laser N|NAME]",
          RunPocket},
-        {"posts", "List the post-processors of the data folder; * marks the current one.", "[--json]", RunPosts},
+        {"posts",
+         "List the post-processors of the data folder; * marks the current one. --tokens lists the words a "
+         "post's template lines may hold.",
+         "[--tokens] [--json]", RunPosts},
         {"post", "Write the G-code program of a drawing's operations (all enabled ones, or one) through a post.",
          "IN.tvd -o OUT.nc [--post NAME|FILE.pst] [--op N]", RunPost},
     };

@@ -38,12 +38,14 @@ std::string DrawingKind(const std::filesystem::path& file) {
     return {};
 }
 
-LoadedDrawing LoadDrawingFile(const std::filesystem::path& file, TPZ_01Cmp2D& drawing) {
+LoadedDrawing LoadDrawingFile(const std::filesystem::path& file, TPZ_01Cmp2D& drawing,
+                              const TAppConfig& config) {
     LoadedDrawing result;
     result.kind = DrawingKind(file);
     if (result.kind.empty())
         throw UserError(file.string() + ": unknown file kind (expected .tvd, .dxf, .svg or .svgz)");
     if (!std::filesystem::is_regular_file(file)) throw UserError(file.string() + ": cannot open the file");
+    drawing.LoadLayerSettings(config);
     CollectingSink sink(result.messages);
     drawing.Messages = &sink;
     try {
@@ -62,7 +64,7 @@ LoadedDrawing LoadDrawingFile(const std::filesystem::path& file, TPZ_01Cmp2D& dr
         } else {
             TDrawingSvgImport target(drawing);
             NullProgress progress;
-            TSvgImportResult r = ImportSvgFile(file, target, progress);
+            TSvgImportResult r = ImportSvgFile(file, target, progress, 200, &sink);
             if (r.Failed) throw UserError(file.string() + ": " + OneLine(r.Error));
         }
     } catch (const EKernixException& e) {

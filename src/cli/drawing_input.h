@@ -8,6 +8,10 @@
 #include "model/drawing.h"
 #include "model/vector_text.h"
 
+namespace vornik {
+class TAppConfig;
+}
+
 namespace vornik::cli {
 
 struct LoadedDrawing {
@@ -23,7 +27,11 @@ struct LoadedDrawing {
 std::string DrawingKind(const std::filesystem::path& file);
 
 // Loads the file into `drawing` (DXF: scale 1, no offset; SVG as imported).
-// Throws UserError naming the file when it cannot be read or is not valid.
-LoadedDrawing LoadDrawingFile(const std::filesystem::path& file, TPZ_01Cmp2D& drawing);
+// The drawing's layers first take the settings of the configuration's data
+// folder, as a new drawing of the window does, so a file that leaves a
+// layer undefined shows it the same in both. Throws UserError naming the
+// file when it cannot be read or is not valid.
+LoadedDrawing LoadDrawingFile(const std::filesystem::path& file, TPZ_01Cmp2D& drawing,
+                              const TAppConfig& config);
 
 }  // namespace vornik::cli

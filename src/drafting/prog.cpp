@@ -53,32 +53,48 @@ bool PassesFilter(const TObject2D& o, TPickFilter filter) {
     return false;
 }
 
+// How good a pick code is: any control point, then the outline, then the
+// inside of a closed outline, then the enlarged box alone. Control point
+// indices are ranked alike: a larger index is not a better hit, the distance
+// decides between them.
+int PickRank(int code) {
+    if (IsControlPointPick(code)) return 3;
+    if (code == kPickOnObject) return 2;
+    if (code == kPickInObject) return 1;
+    if (code == kPickInBBox) return 0;
+    return -1;
+}
+
 }  // namespace
 
-TObject2D* TPZ_00Prog::PickObject(const TPoint2D& p, int aperturePixels, int& pickCode, TPickFilter filter) {
+TObject2D* TPZ_00Prog::PickObject(const TPoint2D& p, int aperturePixels, int& pickCode, TPickFilter filter,
+                                  bool stopAtFirstHit) {
     pickCode = kPickNoObject;
     ICADViewPort* view = ViewPort();
-    if (!Drawing || !view) return nullptr;
+    // A walk of the drawing is under way: picking now could see a list that is
+    // being rebuilt.
+    if (!Drawing || !view || Drawing->HasIterators()) return nullptr;
     const double aperture = aperturePixels * view->PixelSize();
     TObject2D* best = nullptr;
     double bestDistance = kPickFarAway;
-    bool bestIsHit = false;
-    Drawing->Objects.ForEach([&](TGraphicObject& g) {
-        auto* o = dynamic_cast<TObject2D*>(&g);
-        if (!o || !o->Visible || !o->Enabled || !o->UseLayerAttributes) return;
+    int bestRank = -1;
+    for (const TGraphicObjList::Node* n = Drawing->Objects.Head(); n; n = n->Next) {
+        auto* o = dynamic_cast<TObject2D*>(n->Object);
+        if (!o || !o->Visible || !o->Enabled || !o->UseLayerAttributes) continue;
         const TPZ_21Layer& layer = Drawing->Layers[o->Layer];
-        if (!layer.Visible || !layer.Active || !PassesFilter(*o, filter)) return;
+        if (!layer.Visible || !layer.Active || !PassesFilter(*o, filter)) continue;
         double d = kPickFarAway;
         const int code = o->OnMe(p, aperture, d);
-        if (code == kPickNoObject) return;
-        const bool hit = IsPickHit(code);
-        if (best && (bestIsHit && !hit)) return;
-        if (best && bestIsHit == hit && d >= bestDistance) return;
+        const int rank = PickRank(code);
+        if (rank < 0 || rank < bestRank) continue;
+        // Equal rank and distance: the later object, drawn on top, wins.
+        if (rank == bestRank && d > bestDistance) continue;
         best = o;
         bestDistance = d;
-        bestIsHit = hit;
+        bestRank = rank;
         pickCode = code;
-    });
+        if (stopAtFirstHit && IsPickHit(code)) break;
+    }
     return best;
 }
 

@@ -52,13 +52,16 @@ public:
     // The program's own object snap (the default SnapFilter).
     void ObjectSnap(TPoint2D& p);
 
-    // The object nearest to `p` within `aperturePixels`, on a visible and
+    // The object hit best at `p` within `aperturePixels`, on a visible and
     // active layer, visible, enabled and drawn with its layer's attributes;
-    // its pick code in `pickCode` (kPickNoObject and none when nothing).
-    // Outline, inside and control-point hits rank before a hit of the
-    // enlarged box alone; among equals the smaller distance wins.
+    // its pick code in `pickCode` (kPickNoObject and none when nothing, and
+    // nothing while an iterator is open on the drawing's lists).
+    // Hits rank by code first: a control point, then the outline, then the
+    // inside, then the enlarged box alone; then by distance; among equally
+    // good hits the later object in the drawing wins. With `stopAtFirstHit`
+    // the first real hit (outline, inside or control point) ends the search.
     TObject2D* PickObject(const TPoint2D& p, int aperturePixels, int& pickCode,
-                          TPickFilter filter = TPickFilter::All);
+                          TPickFilter filter = TPickFilter::All, bool stopAtFirstHit = false);
     // The aperture square of half-side `aperturePixels` around `p`.
     void ShowAperture(const TPoint2D& p, int aperturePixels);
 

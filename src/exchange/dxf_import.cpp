@@ -37,9 +37,21 @@ TPoint2D Pt(const TDXFGroupTable& t, int xCode) {
     return {t.Real(xCode), t.Real(xCode + 10)};
 }
 
+// One polyline, or for more points than one holds a plain container of
+// polylines that join end to end; the entities section adds its children
+// one by one, so a long outline still chains as one.
 std::unique_ptr<TObject2D> Polyline(const std::vector<TPoint2D>& points) {
     if (points.empty()) return nullptr;
-    return std::make_unique<TPolyline2D>(0, std::span<const TPoint2D>(points));
+    if (points.size() <= static_cast<std::size_t>(TPointsSet2D::kMaxPoints))
+        return std::make_unique<TPolyline2D>(0, std::span<const TPoint2D>(points));
+    auto container = std::make_unique<TContainer2D>(0);
+    std::int32_t id = 0;
+    for (auto& piece : JoinedPolylines(points)) {
+        piece->ID = id++;
+        container->Objects.Add(std::move(piece));
+    }
+    container->UpdateExtension();
+    return container;
 }
 
 // Applies the model transformation to the points where the class can, so
@@ -347,7 +359,13 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadEntity(bool blockMode) {
 }
 
 std::unique_ptr<TObject2D> TDXF2DImport::Finish(std::unique_ptr<TObject2D> object) {
-    if (object) object->Layer = currentLayer_;
+    if (!object) return object;
+    object->Layer = currentLayer_;
+    // The pieces of a long polyline stay on the entity's layer inside a block too.
+    if (&object->Class() == &TContainer2D::StaticClass())
+        static_cast<TContainer2D*>(object.get())->Objects.ForEach([&](TGraphicObject& o) {
+            o.Layer = currentLayer_;
+        });
     return object;
 }
 
@@ -526,11 +544,7 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadPolyline() {
         else
             AppendBulgeArc(points, vertices.back().P, vertices.front().P, vertices.back().Bulge);
     }
-    try {
-        return Polyline(points);
-    } catch (const EKernixException&) {
-        return nullptr;  // more points than a primitive holds
-    }
+    return Polyline(points);
 }
 
 std::unique_ptr<TObject2D> TDXF2DImport::ReadLwPolyline() {
@@ -601,11 +615,7 @@ std::unique_ptr<TObject2D> TDXF2DImport::ReadLwPolyline() {
         else
             AppendBulgeArc(points, a.P, b.P, a.Bulge);
     }
-    try {
-        return Polyline(points);
-    } catch (const EKernixException&) {
-        return nullptr;  // more points than a primitive holds
-    }
+    return Polyline(points);
 }
 
 std::unique_ptr<TObject2D> TDXF2DImport::ReadSpline() {

@@ -30,8 +30,12 @@ public:
 
     int Added() const { return added_; }
 
-    void Run(const TSvgParser& parser) {
-        const std::size_t count = parser.VertexCount();
+    // Walks the shape's vertices from its first index until a stop command
+    // or `end`, where the next shape begins: a shape that stored no vertices
+    // (a rect of zero width, a path whose first segment was bad) shares its
+    // index with the next shape and must not import that one again.
+    void Run(const TSvgParser& parser, std::size_t end) {
+        const std::size_t count = std::min(parser.VertexCount(), end);
         std::size_t i = static_cast<std::size_t>(std::max(0, a_.Index));
         auto at = [&](std::size_t k) { return k < count ? parser.Vertex(k) : TSvgVertex{}; };
         while (true) {
@@ -108,9 +112,13 @@ private:
     }
 
     void Flush() {
-        if (open_ && !addedFlag_ && points_.size() >= 2)
-            AddObject(std::make_unique<TPolyline2D>(0, std::span<const TPoint2D>(points_)));
+        if (open_ && !addedFlag_ && points_.size() >= 2) AddPolylines(points_);
         addedFlag_ = true;
+    }
+
+    // A path longer than one polyline holds goes in as several that join end to end.
+    void AddPolylines(std::span<const TPoint2D> points) {
+        for (auto& piece : JoinedPolylines(points)) AddObject(std::move(piece));
     }
 
     // 50 samples of the curve from t = 0 to 1; those equal to the last point are dropped.
@@ -165,7 +173,7 @@ private:
                 pts.push_back(Map(arc.Cx + cphi * ex - sphi * ey, arc.Cy + sphi * ex + cphi * ey));
             }
             pts.back() = Map(end.X, end.Y);
-            AddObject(std::make_unique<TPolyline2D>(0, std::span<const TPoint2D>(pts)));
+            AddPolylines(pts);
         } else {
             // Zero radii: SVG draws a straight line.
             StartPolyline(last_.X, last_.Y);
@@ -253,8 +261,12 @@ int ImportSvgShapes(const TSvgParser& parser, ISvgImportDrawing& drawing, IProgr
     int added = 0;
     for (std::size_t i = 0; i < total; ++i) {
         if ((i + 1) % 50 == 1) progress.Step(static_cast<double>(total), static_cast<double>(i + 1));
+        // Shapes never nest, so they are stored in order and each ends where the next begins.
+        const std::size_t end = i + 1 < total
+                                    ? static_cast<std::size_t>(std::max(0, parser.Attribute(i + 1).Index))
+                                    : parser.VertexCount();
         ShapeImport shape(parser.Attribute(i), drawing, maxCurveSeg);
-        shape.Run(parser);
+        shape.Run(parser, end);
         added += shape.Added();
     }
     return added;
@@ -263,7 +275,8 @@ int ImportSvgShapes(const TSvgParser& parser, ISvgImportDrawing& drawing, IProgr
 namespace {
 
 template <typename ParseFn>
-TSvgImportResult Import(ParseFn parse, ISvgImportDrawing& drawing, IProgress& progress, int maxCurveSeg) {
+TSvgImportResult Import(ParseFn parse, ISvgImportDrawing& drawing, IProgress& progress, int maxCurveSeg,
+                        IMessageSink* messages) {
     TSvgImportResult result;
     TSvgParser parser;
     progress.Begin();
@@ -273,6 +286,9 @@ TSvgImportResult Import(ParseFn parse, ISvgImportDrawing& drawing, IProgress& pr
         result.Failed = true;
         result.Error = e.what();
     }
+    result.Warnings = parser.Warnings();
+    if (messages)
+        for (const std::string& w : result.Warnings) messages->Message(MessageKind::Warning, "", w);
     // Shapes stored before a parser error are imported; the rest is lost.
     result.Objects = ImportSvgShapes(parser, drawing, progress, maxCurveSeg);
     progress.Finish();
@@ -281,14 +297,14 @@ TSvgImportResult Import(ParseFn parse, ISvgImportDrawing& drawing, IProgress& pr
 
 }  // namespace
 
-TSvgImportResult ImportSvgFile(const std::filesystem::path& file, ISvgImportDrawing& drawing, IProgress& progress,
-                               int maxCurveSeg) {
-    return Import([&](TSvgParser& p) { p.Parse(file); }, drawing, progress, maxCurveSeg);
+TSvgImportResult ImportSvgFile(const std::filesystem::path& file, ISvgImportDrawing& drawing,
+                               IProgress& progress, int maxCurveSeg, IMessageSink* messages) {
+    return Import([&](TSvgParser& p) { p.Parse(file); }, drawing, progress, maxCurveSeg, messages);
 }
 
 TSvgImportResult ImportSvgText(std::string_view text, ISvgImportDrawing& drawing, IProgress& progress,
-                               int maxCurveSeg) {
-    return Import([&](TSvgParser& p) { p.ParseText(text); }, drawing, progress, maxCurveSeg);
+                               int maxCurveSeg, IMessageSink* messages) {
+    return Import([&](TSvgParser& p) { p.ParseText(text); }, drawing, progress, maxCurveSeg, messages);
 }
 
 }  // namespace vornik

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vornik {
 
@@ -44,14 +45,18 @@ struct TSvgImportResult {
     // Set when the parser stopped the import; what was added before stays.
     bool Failed = false;
     std::string Error;
+    // What was skipped of a file that was read (see TSvgParser::Warnings).
+    std::vector<std::string> Warnings;
 };
 
 // Imports the file; a parser error ends the import and is reported in the
-// result. `maxCurveSeg` is the sample count of elliptical arcs.
-TSvgImportResult ImportSvgFile(const std::filesystem::path& file, ISvgImportDrawing& drawing, IProgress& progress,
-                               int maxCurveSeg = 200);
+// result. Skipped parts (a circle of radius 0, a path's data from a bad
+// segment on) are warnings, also sent to `messages` when given, and the rest
+// of the file is imported. `maxCurveSeg` is the sample count of elliptical arcs.
+TSvgImportResult ImportSvgFile(const std::filesystem::path& file, ISvgImportDrawing& drawing,
+                               IProgress& progress, int maxCurveSeg = 200, IMessageSink* messages = nullptr);
 TSvgImportResult ImportSvgText(std::string_view text, ISvgImportDrawing& drawing, IProgress& progress,
-                               int maxCurveSeg = 200);
+                               int maxCurveSeg = 200, IMessageSink* messages = nullptr);
 // Turns an already parsed file into objects.
 int ImportSvgShapes(const TSvgParser& parser, ISvgImportDrawing& drawing, IProgress& progress, int maxCurveSeg);
 

@@ -1,20 +1,20 @@
 #include "exchange/svg_parser.h"
 
-#include "config/file_util.h"
-#include "config/number_format.h"
+#include <expat.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <expat.h>
 #include <fstream>
 #include <memory>
 #include <numbers>
-#include <functional>
 #include <optional>
-#include <algorithm>
-#include <cerrno>
-#include <zlib.h>
+
+#include "config/file_util.h"
+#include "config/number_format.h"
 
 namespace vornik {
 
@@ -475,6 +475,19 @@ void TSvgParser::ApplyStyle(std::string_view style) {
 }
 
 void TSvgParser::ParsePathData(std::string_view d) {
+    // The vertices of the segments read completely; an error drops the
+    // segment it interrupts and ends the path data there, as SVG draws a path
+    // up to its first error.
+    std::size_t kept = vertices_.size();
+    try {
+        ParsePathSegments(d, kept);
+    } catch (const ESvgError& e) {
+        vertices_.resize(kept);
+        warnings_.push_back(e.what());
+    }
+}
+
+void TSvgParser::ParsePathSegments(std::string_view d, std::size_t& kept) {
     PathTokenizer t(d);
     char cmd = 0;
     double cx = 0, cy = 0, sx = 0, sy = 0;      // current point, sub-path start
@@ -488,6 +501,7 @@ void TSvgParser::ParsePathData(std::string_view d) {
                 cx = sx;
                 cy = sy;
                 previous = cmd;
+                kept = vertices_.size();
                 continue;
             }
             if (std::strchr("MmLlHhVvCcSsQqTtAa", cmd) == nullptr) Fail(std::string("parse_path: Invalid Command ") + cmd);
@@ -592,6 +606,7 @@ void TSvgParser::ParsePathData(std::string_view d) {
                 Fail(std::string("parse_path: Invalid Command ") + cmd);
         }
         previous = cmd;
+        kept = vertices_.size();
     }
 }
 
@@ -625,7 +640,11 @@ void TSvgParser::ParseCircle(const char** attributes) {
         else if (name == "r") r = AttributeNumber(attributes[i + 1]);
         else ApplyPresentation(name, attributes[i + 1]);
     }
-    if (r == 0) Fail("parse_circle: Invalid radius: " + FormatValue(r));
+    if (r == 0) {
+        // A circle of radius 0 is valid SVG that draws nothing.
+        warnings_.push_back("parse_circle: Invalid radius: " + FormatValue(r));
+        return;
+    }
     Add(kSvgMoveTo, cx + r, cy);
     Add(kSvgCircle, cx, cy);
     Add(kSvgCircle, r, 0);
@@ -681,6 +700,11 @@ void TSvgParser::StartElement(const char* elementName, const char** attributes) 
         else if (name == "circle") ParseCircle(attributes);
         else if (name == "line") ParseLine(attributes);
         else ParsePoly(attributes, name == "polygon");
+        // A circle of radius 0 draws nothing and leaves no shape entry.
+        if (name == "circle" && vertices_.size() == static_cast<std::size_t>(Current().Index)) {
+            stack_.pop_back();
+            return;
+        }
         EndShape();
     }
 }
@@ -739,59 +763,65 @@ struct ParserDeleter {
     void operator()(XML_Parser p) const { XML_ParserFree(p); }
 };
 
-void RunExpat(TSvgParser& parser, const std::function<bool(char*, std::size_t&)>& nextBlock) {
+// The whole text goes to the XML library in one call (in pieces only beyond
+// what one call takes): the library scans a token that a call leaves
+// unfinished again from its start with every further call, so a path whose
+// data runs to megabytes, fed in small blocks, would cost time in the square
+// of its length.
+void RunExpat(TSvgParser& parser, std::string_view text) {
     std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter> xml(XML_ParserCreate(nullptr));
     if (!xml) Fail("Couldn't allocate memory for parser");
     ExpatContext ctx{&parser, xml.get(), std::nullopt};
     XML_SetUserData(xml.get(), &ctx);
     XML_SetElementHandler(xml.get(), OnStart, OnEnd);
     XML_SetCharacterDataHandler(xml.get(), OnText);
-    char block[512];
-    bool done = false;
-    while (!done) {
-        std::size_t n = sizeof block;
-        done = !nextBlock(block, n);
-        if (XML_Parse(xml.get(), block, static_cast<int>(n), done) == XML_STATUS_ERROR) {
+    constexpr std::size_t kLargestCall = std::size_t(1) << 30;
+    do {
+        const std::size_t n = std::min(text.size(), kLargestCall);
+        const bool last = n == text.size();
+        if (XML_Parse(xml.get(), text.data(), static_cast<int>(n), last) == XML_STATUS_ERROR) {
             if (ctx.error) Fail(*ctx.error);
             Fail(std::string(XML_ErrorString(XML_GetErrorCode(xml.get()))) + " at line " +
                  std::to_string(XML_GetCurrentLineNumber(xml.get())));
         }
         if (ctx.error) Fail(*ctx.error);
-    }
+        text.remove_prefix(n);
+    } while (!text.empty());
 }
 
 }  // namespace
 
 void TSvgParser::Parse(const std::filesystem::path& fileName) {
     // zlib reads a plain file as it is and a gzip-compressed one (the .svgz
-    // that drawing programs save) unpacked, block by block either way.
+    // that drawing programs save) unpacked.
     gzFile in = gzopen(fileName.c_str(), "rb");
     if (!in) Fail("Couldn't open file " + fileName.string());
     const std::unique_ptr<gzFile_s, int (*)(gzFile)> closer(in, gzclose);
-    RunExpat(*this, [&](char* block, std::size_t& n) {
-        const int got = gzread(in, block, static_cast<unsigned>(n));
-        const bool full = got >= 0 && static_cast<std::size_t>(got) == n;
+    std::string text;
+    // The file's size is that of the text for a plain file, a lower bound for a compressed one.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(fileName, ec);
+    if (!ec) text.reserve(static_cast<std::size_t>(size) + 1);
+    constexpr std::size_t kBlock = std::size_t(1) << 20;
+    while (true) {
+        const std::size_t had = text.size();
+        text.resize(had + kBlock);
+        const int got = gzread(in, text.data() + had, static_cast<unsigned>(kBlock));
+        const bool full = got >= 0 && static_cast<std::size_t>(got) == kBlock;
         // A short read is the end, or a read error, or a compressed file cut short.
         int code = Z_OK;
         const char* what = full ? nullptr : gzerror(in, &code);
         if (got < 0 || (code != Z_OK && code != Z_STREAM_END))
             Fail("Couldn't read file " + fileName.string() + ": " +
                  (code == Z_ERRNO ? std::string(std::strerror(errno)) : std::string(what ? what : "")));
-        n = static_cast<std::size_t>(got);
-        return full;
-    });
-    for (char& c : title_)
-        if (static_cast<unsigned char>(c) < 32) c = ' ';
+        text.resize(had + static_cast<std::size_t>(got));
+        if (!full) break;
+    }
+    ParseText(text);
 }
 
 void TSvgParser::ParseText(std::string_view text) {
-    std::size_t pos = 0;
-    RunExpat(*this, [&](char* block, std::size_t& n) {
-        n = std::min(n, text.size() - pos);
-        std::memcpy(block, text.data() + pos, n);
-        pos += n;
-        return pos < text.size();
-    });
+    RunExpat(*this, text);
     for (char& c : title_)
         if (static_cast<unsigned char>(c) < 32) c = ' ';
 }

@@ -61,7 +61,8 @@ struct TSvgAttributes {
 
 class TSvgParser {
 public:
-    // Reads the file in blocks of 512 bytes. Throws ESvgError.
+    // Reads the whole file (unpacking a gzip-compressed one), then parses
+    // it. Throws ESvgError.
     void Parse(const std::filesystem::path& fileName);
     // The same on text already in memory.
     void ParseText(std::string_view text);
@@ -71,6 +72,10 @@ public:
     std::size_t VertexCount() const { return vertices_.size(); }
     const TSvgVertex& Vertex(std::size_t i) const { return vertices_.at(i); }
     const std::string& Title() const { return title_; }
+    // What was skipped of a file that is otherwise read: a circle of radius
+    // 0, the rest of a path's data from a bad segment on. Each is the message
+    // the error would have, in file order.
+    const std::vector<std::string>& Warnings() const { return warnings_; }
 
     // Exposed for tests: colour, number and transform texts.
     static TSvgColour ParseColour(std::string_view text);
@@ -90,7 +95,10 @@ private:
     void ApplyPresentation(std::string_view name, std::string_view value);
     void ApplyStyle(std::string_view style);
     void ParsePathData(std::string_view d);
+    // Throws at a bad segment; `kept` is the vertex count after the last complete one.
+    void ParsePathSegments(std::string_view d, std::size_t& kept);
     void ParseRect(const char** attributes);
+    // A radius of 0 adds nothing but a warning.
     void ParseCircle(const char** attributes);
     void ParseLine(const char** attributes);
     void ParsePoly(const char** attributes, bool close);
@@ -101,6 +109,7 @@ private:
     bool pathOpen_ = false;
     bool inTitle_ = false;
     std::string title_;
+    std::vector<std::string> warnings_;
 };
 
 }  // namespace vornik

@@ -56,8 +56,10 @@ struct TArcEnds {
 TArcEnds ArcEnds(const TArco2D& arc) {
     TArcEnds a;
     a.C = World(arc, arc.ControlPoints.Get(0));
-    a.S = World(arc, arc.ControlPoints.Get(2));
-    a.E = World(arc, arc.ControlPoints.Get(3));
+    // Control points 2 and 3 only give directions from the centre; the arc
+    // runs between the points of its circle in those directions.
+    a.S = World(arc, arc.StartOnArc());
+    a.E = World(arc, arc.EndOnArc());
     a.Kind = (arc.Direction() == kArcCounterClockwise ? kArcCCW : kArcCW) * TransformSense(arc);
     a.Full = IsSamePlanePoint(a.S, a.E);
     return a;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/app_config.h"
 #include "config/reporting.h"
 #include "geometry/exceptions.h"
 #include "model/bitmap_object.h"
@@ -61,6 +62,14 @@ TPZ_01Cmp2D::~TPZ_01Cmp2D() {
 
 void TPZ_01Cmp2D::Report(std::string_view text) const {
     if (Messages) Messages->Message(MessageKind::Warning, "", std::string(text));
+}
+
+std::filesystem::path LayerSettingsFile(const std::filesystem::path& dataFolder) {
+    return dataFolder / "Layers.ini";
+}
+
+void TPZ_01Cmp2D::LoadLayerSettings(const TAppConfig& config) {
+    LoadLayerSettings(LayerSettingsFile(config.DataFolder), static_cast<std::uint32_t>(config.DefLayers));
 }
 
 void TPZ_01Cmp2D::SetDefaultLayersColor(std::uint32_t color) {

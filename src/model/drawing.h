@@ -20,7 +20,11 @@
 namespace vornik {
 
 class IMessageSink;
+class TAppConfig;
 class TEtichetta;
+
+// Layers.ini, the layer settings file of a data folder.
+std::filesystem::path LayerSettingsFile(const std::filesystem::path& dataFolder);
 
 // The geometry tree of the main window, as the component sees it. The GUI
 // implements it; GeoTreeItemFor tells it the text key and image of a node.
@@ -123,6 +127,9 @@ public:
                            std::uint32_t defColor = kDefaultLayersColor) {
         Layers.LoadSettings(layersIni, defColor);
     }
+    // The layers a drawing starts with in every front end: Layers.ini of the
+    // configuration's data folder, with its DefLayers colour as the default.
+    void LoadLayerSettings(const TAppConfig& config);
     void SaveLayerSettings(const std::filesystem::path& layersIni) const { Layers.SaveSettings(layersIni); }
 
     // ---- objects ----

@@ -236,6 +236,16 @@ TPolyline2D::TPolyline2D(std::int32_t id, std::span<const TPoint2D> points)
     FillControlPoints(points, true);
 }
 
+std::vector<std::unique_ptr<TPolyline2D>> JoinedPolylines(std::span<const TPoint2D> points) {
+    std::vector<std::unique_ptr<TPolyline2D>> pieces;
+    constexpr std::size_t kMax = TPointsSet2D::kMaxPoints;
+    for (std::size_t first = 0; first + 1 < points.size(); first += kMax - 1) {
+        const std::size_t n = std::min(kMax, points.size() - first);
+        pieces.push_back(std::make_unique<TPolyline2D>(-1, points.subspan(first, n)));
+    }
+    return pieces;
+}
+
 std::unique_ptr<TPrimitive2D> TPolyline2D::MakeTransformAppliedCopy() const {
     std::vector<TPoint2D> pts;
     for (int i = 0; i < ControlPoints.Count(); ++i) pts.push_back(WorldControlPoint(i));
@@ -569,6 +579,15 @@ TArcGeometry TArco2D::GetArcGeometry() const {
         t.Sweep = SweepAngle(clockwise, t.StartAngle, t.EndAngle);
     }
     return t;
+}
+
+TPoint2D TArco2D::OnArcAt(int controlPoint) const {
+    const TPoint2D c = ControlPoints.Get(0);
+    const double r = PointDistance2D(c, ControlPoints.Get(1));
+    const double a = AngleOfPoint(controlPoint);
+    // The profile's rule: clockwise arcs measure their angles with Y mirrored.
+    const double ySign = direction_ == kArcClockwise ? -1 : 1;
+    return Point2D(c.X + r * std::cos(a), c.Y + ySign * r * std::sin(a));
 }
 
 TPoint2D TArco2D::PointAt(double t) const {

@@ -6,6 +6,7 @@
 // conversion to polylines share.
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "geometry/points_set.h"
 #include "model/graphic_object.h"
@@ -137,6 +138,13 @@ public:
     const TPointsSet2D& ProfilePoints() const override { return ControlPoints; }
     std::unique_ptr<TPrimitive2D> MakeTransformAppliedCopy() const override;
 };
+
+// Polylines that trace the path through `points` in order: one polyline when
+// the points fit in one (at most TPointsSet2D::kMaxPoints), otherwise
+// consecutive ones, each starting on the last point of the one before, so
+// that they join end to end and chain as one outline. Fewer than two points
+// give none.
+std::vector<std::unique_ptr<TPolyline2D>> JoinedPolylines(std::span<const TPoint2D> points);
 
 // A closed polygon; the closing edge is implied. Never picked.
 class TPolygon2D : public TPolyline2D {
@@ -355,6 +363,13 @@ public:
     // the angles recomputed from them and swapped when the transformation
     // reverses the sweep.
     TArcGeometry GetArcGeometry() const;
+    // The drawn ends of the arc in its own coordinates (no model
+    // transformation): the points of its circle at the start and end angle,
+    // where the profile begins and ends. Control points 2 and 3 only give the
+    // directions from the centre, so they may lie off the circle (after a
+    // move node, or as a file stores them). Needs four control points.
+    TPoint2D StartOnArc() const { return OnArcAt(2); }
+    TPoint2D EndOnArc() const { return OnArcAt(3); }
     // The start point for t = 0, the end point for t = 1, otherwise the start
     // point turned about the centre by t x sweep.
     TPoint2D PointAt(double t) const;
@@ -367,6 +382,9 @@ protected:
 
 protected:
     int RequiredControlPoints() const override { return 4; }
+
+private:
+    TPoint2D OnArcAt(int controlPoint) const;
 };
 
 class TEllipseOpen2D : public TArcLike {

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <algorithm>
 #include <numbers>
-#include <unordered_map>
 
 namespace vornik {
 
@@ -292,79 +291,16 @@ std::string TScriveGCode::LatheMove(const TAVertice3d& p) {
     return block;
 }
 
-const std::vector<std::string>& TScriveGCode::Tokens() {
-    static const std::vector<std::string> tokens = {
-        "n",          "toolname",       "tool_info",   "gcode",       "xy_center",      "speed",
-        "spindle_on", "spindle_off",    "feed",        "feedplunge",  "offlen",         "progname",
-        "progn",      "coolant_on",     "coolant_off", "spindle_and_coolant_on",        "zrapid",
-        "xrapid",     "yrapid",         "f_xrapid",    "f_yrapid",    "f_zrapid",       "depth",
-        "ref_height", "peck_increment", "pitch",       "x",           "y",              "tool",
-        "ccomp",      "ccomp_cancel",   "ccomp_offset", "postname",   "mm_inch",        "units",
-        "tr",         "cutviewer_ltool", "laser_power", "laser_off",  "dwell1",         "dwell2",
-        "gas_value",  "gas_delay",      "if_gason",    "power1",      "power2",         "feedplane",
-        "op_comment", "rapid_zretract", "rapid_xy",    "retract_height", "g98g99"};
-    return tokens;
-}
-
-const std::vector<std::string>& TScriveGCode::TokenHelp() {
-    static const std::vector<std::string> help = {
-        "[postname] Output the name of postprocessor",
-        "[progname] Output the filename of CNC file",
-        "[mm_inch] Output the code of unit (ex G20/G21)",
-        "[n] Output the block/line number",
-        "[gcode] Output G0/G1/G2/G3 code",
-        "[x] Output X value",
-        "[y] Output Y value",
-        "[z] Output Z value",
-        "[a] Output 4th axis value (N/A)",
-        "",
-        "[xrapid] Output first X rapid move",
-        "[yrapid] Output first Y rapid move",
-        "[zrapid] Output first Z rapid move",
-        "[rapid_xy] Output first XY rapid move",
-        "[retract_height] Output Z rapid move to retract plane",
-        "",
-        "[f_xrapid] Forced output first X rapid move",
-        "[f_yrapid] Forced output first Y rapid move",
-        "[f_zrapid] Forced output first Z rapid move",
-        "",
-        "[tool] Output number of tool",
-        "[toolname] Output name of tool",
-        "[tool_info] Output tool info (TLDIA for Simulation)",
-        "[offlen] Output tool length compensation",
-        "[speed] Spindle speed",
-        "[spindle_on] Code for Spindle On",
-        "[spindle_off] Code for Spindle Off",
-        "[spindle_and_coolant_on] Code for Spindle and Coolant On",
-        "",
-        "[feed] Feedrate in XY move",
-        "[feedplunge] Feedrate of Z move",
-        "[coolant_on] Code for Coolant On",
-        "[coolant_off] Code for Coolant Off",
-        "",
-        "[depth] Output depth of cycle",
-        "[retract_height] Output retract plane of cycle",
-        "[g98g99] Output G98/G99 in cycle(ex. Fanuc style post)",
-        "[ref_height] Output rapid plane of cycle",
-        "[peck_increment] Output increment in G83 cycle",
-        "[pitch] Output pitch in thread cycle",
-        "[ccomp] Output cutter compensation in cnc (ex G41/G42)",
-        "[ccomp_cancel] Output cutter compensation cancel (ex G40)",
-        "[ccomp_offset] Output cutter compensation offset (ex D1)",
-        "[units] Output code used to set mm or inch",
-        "[laser_power] Output code to turn on the laser/plasma/waterjet",
-        "[laser_off] Output code to turn off the laser/plasma/waterjet",
-        "[dwell1] Output dwelltime 1 (ex G4 Px)",
-        "[dwell2] Output dwelltime 2 (ex G4 Px)"};
-    return help;
-}
-
-std::string TScriveGCode::Display(double v) const { return TrimZeros(coordFormat_(v), true); }
-
-std::string TScriveGCode::TokenValue(int token) {
-    using Fn = std::string (*)(TScriveGCode&);
-    static const std::unordered_map<std::string, Fn> table = {
-        {"toolname",
+// The token words of template lines in token-list order: the one list that
+// the expansion (compiled templates call by index), the token names and the
+// help of post editors all come from. [n] and [if_gason] have no value of
+// their own: expanding a line handles them.
+std::span<const TScriveGCode::TTokenDef> TScriveGCode::TokenDefs() {
+    using G = TTokenGroup;
+    static const TTokenDef defs[] = {
+        {{"n", "Output the block/line number"}, G::Program, nullptr},
+        {{"toolname", "Output name of tool"},
+         G::Tool,
          [](TScriveGCode& w) {
              std::string name = Upper(w.job_.ToolName);
              for (const std::string* c : {&w.StartComment, &w.EndComment}) {
@@ -374,9 +310,13 @@ std::string TScriveGCode::TokenValue(int token) {
              }
              return name;
          }},
-        {"tool_info",
-         [](TScriveGCode& w) { return w.StartComment + "TLDIA=" + w.Display(w.job_.Diameter) + w.EndComment; }},
-        {"gcode",
+        {{"tool_info", "Output tool info (TLDIA for Simulation)"},
+         G::Tool,
+         [](TScriveGCode& w) {
+             return w.StartComment + "TLDIA=" + w.Display(w.job_.Diameter) + w.EndComment;
+         }},
+        {{"gcode", "Output G0/G1/G2/G3 code"},
+         G::Moves,
          [](TScriveGCode& w) {
              if (w.rapidFirst_) {
                  w.rapidFirst_ = false;
@@ -384,76 +324,127 @@ std::string TScriveGCode::TokenValue(int token) {
              }
              return w.GWord(w.MoveIndex(*w.current_, false));
          }},
-        {"xy_center",
-         [](TScriveGCode& w) { return w.current_->Kind == kStraight ? std::string() : w.CentreWords(*w.current_); }},
-        {"speed", [](TScriveGCode& w) { return "S" + std::to_string(std::lround(w.job_.SpindleSpeed)); }},
-        {"spindle_on",
+        {{"xy_center", "Output the centre words of an arc move"},
+         G::Moves,
+         [](TScriveGCode& w) {
+             return w.current_->Kind == kStraight ? std::string() : w.CentreWords(*w.current_);
+         }},
+        {{"speed", "Spindle speed (laser: power)"},
+         G::Tool,
+         [](TScriveGCode& w) { return "S" + std::to_string(std::lround(w.job_.SpindleSpeed)); }},
+        {{"spindle_on", "Code for Spindle On"},
+         G::Tool,
          [](TScriveGCode& w) {
              return w.job_.SpindleDir == 1 ? w.SpindleCW : w.job_.SpindleDir == 2 ? w.SpindleCCW : std::string();
          }},
-        {"spindle_off", [](TScriveGCode& w) { return w.SpindleOff; }},
-        {"feed", [](TScriveGCode& w) { return w.FeedWord(w.job_.Feedrate); }},
-        {"feedplunge", [](TScriveGCode& w) { return w.FeedWord(w.job_.PlungeRate); }},
-        {"offlen", [](TScriveGCode& w) { return w.ToolOffLen + std::to_string(w.job_.ToolNumber); }},
-        {"progname", [](TScriveGCode& w) { return Upper(w.outputFile_.filename().string()); }},
-        {"progn", [](TScriveGCode&) { return std::string("O0001"); }},
-        {"coolant_on", [](TScriveGCode& w) { return w.job_.Coolant ? w.CoolantOn : std::string(); }},
-        {"coolant_off", [](TScriveGCode& w) { return w.CoolantOff; }},
-        {"spindle_and_coolant_on",
+        {{"spindle_off", "Code for Spindle Off"}, G::Tool, [](TScriveGCode& w) { return w.SpindleOff; }},
+        {{"feed", "Feedrate in XY move"},
+         G::FeedAndCoolant,
+         [](TScriveGCode& w) { return w.FeedWord(w.job_.Feedrate); }},
+        {{"feedplunge", "Feedrate of Z move"},
+         G::FeedAndCoolant,
+         [](TScriveGCode& w) { return w.FeedWord(w.job_.PlungeRate); }},
+        {{"offlen", "Output tool length compensation"},
+         G::Tool,
+         [](TScriveGCode& w) { return w.ToolOffLen + std::to_string(w.job_.ToolNumber); }},
+        {{"progname", "Output the filename of CNC file"},
+         G::Program,
+         [](TScriveGCode& w) { return Upper(w.outputFile_.filename().string()); }},
+        {{"progn", "Output the program number (O0001)"},
+         G::Program,
+         [](TScriveGCode&) { return std::string("O0001"); }},
+        {{"coolant_on", "Code for Coolant On"},
+         G::FeedAndCoolant,
+         [](TScriveGCode& w) { return w.job_.Coolant ? w.CoolantOn : std::string(); }},
+        {{"coolant_off", "Code for Coolant Off"},
+         G::FeedAndCoolant,
+         [](TScriveGCode& w) { return w.CoolantOff; }},
+        {{"spindle_and_coolant_on", "Code for Spindle and Coolant On"},
+         G::Tool,
          [](TScriveGCode& w) { return w.job_.Coolant ? w.SpindleCWCoolOn : w.SpindleCW; }},
-        {"zrapid",
+        {{"zrapid", "Output first Z rapid move"},
+         G::Rapids,
          [](TScriveGCode& w) {
              return w.IsLathe() ? w.AxisWord(kZ, w.current_->Point.X) : w.AxisWord(kZ, w.job_.ZSafe);
          }},
-        {"xrapid",
+        {{"xrapid", "Output first X rapid move"},
+         G::Rapids,
          [](TScriveGCode& w) {
              if (w.IsLathe()) return w.LatheXWord(w.current_->Point.Y);
              w.last_.Point.X = w.current_->Point.X;
              return w.AxisWord(kX, w.current_->Point.X);
          }},
-        {"yrapid",
+        {{"yrapid", "Output first Y rapid move"},
+         G::Rapids,
          [](TScriveGCode& w) {
              w.last_.Point.Y = w.current_->Point.Y;
              return w.AxisWord(kY, w.current_->Point.Y);
          }},
-        {"f_xrapid",
+        {{"f_xrapid", "Forced output first X rapid move"},
+         G::ForcedRapids,
          [](TScriveGCode& w) {
              w.last_.Point.X = w.current_->Point.X;
              return w.AxisWord(kX, w.current_->Point.X, false);
          }},
-        {"f_yrapid",
+        {{"f_yrapid", "Forced output first Y rapid move"},
+         G::ForcedRapids,
          [](TScriveGCode& w) {
              w.last_.Point.Y = w.current_->Point.Y;
              return w.AxisWord(kY, w.current_->Point.Y, false);
          }},
-        {"f_zrapid", [](TScriveGCode& w) { return w.AxisWord(kZ, w.job_.ZSafe, false); }},
-        {"depth",
+        {{"f_zrapid", "Forced output first Z rapid move"},
+         G::ForcedRapids,
+         [](TScriveGCode& w) { return w.AxisWord(kZ, w.job_.ZSafe, false); }},
+        {{"depth", "Output depth of cycle"},
+         G::Cycles,
          [](TScriveGCode& w) { return w.PrefixedNumber(w.CycleDepthPrefix, w.axisFormat_, w.job_.ZFeed); }},
-        {"ref_height",
-         [](TScriveGCode& w) { return w.PrefixedNumber(w.CycleRefHeightPrefix, w.axisFormat_, w.job_.ZSafe); }},
-        {"peck_increment",
+        {{"ref_height", "Output rapid plane of cycle"},
+         G::Cycles,
+         [](TScriveGCode& w) {
+             return w.PrefixedNumber(w.CycleRefHeightPrefix, w.axisFormat_, w.job_.ZSafe);
+         }},
+        {{"peck_increment", "Output increment in G83 cycle"},
+         G::Cycles,
          [](TScriveGCode& w) {
              return w.PrefixedNumber(w.CyclePeckIncrementPrefix, w.axisFormat_, w.job_.ZStep);
          }},
-        {"pitch",
+        {{"pitch", "Output pitch in thread cycle"},
+         G::Cycles,
          [](TScriveGCode& w) { return w.PrefixedNumber(w.CyclePitchPrefix, w.axisFormat_, w.job_.StockXY); }},
-        {"x", [](TScriveGCode& w) { return w.AxisWord(kX, w.current_->Point.X); }},
-        {"y", [](TScriveGCode& w) { return w.AxisWord(kY, w.current_->Point.Y); }},
-        {"tool", [](TScriveGCode& w) { return w.ToolWord(w.job_.ToolNumber); }},
-        {"ccomp",
+        {{"x", "Output X value"},
+         G::Moves,
+         [](TScriveGCode& w) { return w.AxisWord(kX, w.current_->Point.X); }},
+        {{"y", "Output Y value"},
+         G::Moves,
+         [](TScriveGCode& w) { return w.AxisWord(kY, w.current_->Point.Y); }},
+        {{"tool", "Output number of tool"},
+         G::Tool,
+         [](TScriveGCode& w) { return w.ToolWord(w.job_.ToolNumber); }},
+        {{"ccomp", "Output cutter compensation in cnc (ex G41/G42)"},
+         G::Compensation,
          [](TScriveGCode& w) {
              return w.compCode_ == 41 ? w.CCompLeft : w.compCode_ == 42 ? w.CCompRight : std::string();
          }},
-        {"ccomp_cancel", [](TScriveGCode& w) { return w.compCode_ != 0 ? w.CCompNone : std::string(); }},
-        {"ccomp_offset",
+        {{"ccomp_cancel", "Output cutter compensation cancel (ex G40)"},
+         G::Compensation,
+         [](TScriveGCode& w) { return w.compCode_ != 0 ? w.CCompNone : std::string(); }},
+        {{"ccomp_offset", "Output cutter compensation offset (ex D1)"},
+         G::Compensation,
          [](TScriveGCode& w) {
              return w.compCode_ != 0 ? w.CCompOffset + std::to_string(w.job_.ToolNumber) : std::string();
          }},
-        {"postname", [](TScriveGCode& w) { return Upper(w.PostName); }},
-        {"mm_inch", [](TScriveGCode& w) { return w.UnitGCode; }},
-        {"units", [](TScriveGCode& w) { return w.UnitName; }},
-        {"tr", [](TScriveGCode& w) { return w.Display(w.job_.Diameter); }},
-        {"cutviewer_ltool",
+        {{"postname", "Output the name of postprocessor"},
+         G::Program,
+         [](TScriveGCode& w) { return Upper(w.PostName); }},
+        {{"mm_inch", "Output the code of unit (ex G20/G21)"},
+         G::Program,
+         [](TScriveGCode& w) { return w.UnitGCode; }},
+        {{"units", "Output code used to set mm or inch"},
+         G::Program,
+         [](TScriveGCode& w) { return w.UnitName; }},
+        {{"tr", "Output tool diameter"}, G::Tool, [](TScriveGCode& w) { return w.Display(w.job_.Diameter); }},
+        {{"cutviewer_ltool", "Output tool definition for CutViewer"},
+         G::Tool,
          [](TScriveGCode& w) {
              std::string s = w.StartComment + "TOOL/STANDARD,";
              const auto& c = w.job_.CutViewer;
@@ -461,59 +452,111 @@ std::string TScriveGCode::TokenValue(int token) {
              for (int i = 0; i < 4; ++i) s += (i ? ", " : " ") + w.Display(values[i]);
              return s + ",3" + w.EndComment;
          }},
-        {"laser_power", [](TScriveGCode& w) { return "S" + std::to_string(w.current_->Tag); }},
-        {"laser_off", [](TScriveGCode&) { return std::string("S0"); }},
-        {"dwell1", [](TScriveGCode& w) { return w.PrefixedNumber(w.DwellPref, w.dwellFormat_, w.job_.Dwell1); }},
-        {"dwell2", [](TScriveGCode& w) { return w.PrefixedNumber(w.DwellPref, w.dwellFormat_, w.job_.Dwell2); }},
-        {"gas_value",
+        {{"laser_power", "Output code to turn on the laser/plasma/waterjet"},
+         G::Laser,
+         [](TScriveGCode& w) { return "S" + std::to_string(w.current_->Tag); }},
+        {{"laser_off", "Output code to turn off the laser/plasma/waterjet"},
+         G::Laser,
+         [](TScriveGCode&) { return std::string("S0"); }},
+        {{"dwell1", "Output dwelltime 1 (ex G4 Px)"},
+         G::Laser,
+         [](TScriveGCode& w) { return w.PrefixedNumber(w.DwellPref, w.dwellFormat_, w.job_.Dwell1); }},
+        {{"dwell2", "Output dwelltime 2 (ex G4 Px)"},
+         G::Laser,
+         [](TScriveGCode& w) { return w.PrefixedNumber(w.DwellPref, w.dwellFormat_, w.job_.Dwell2); }},
+        {{"gas_value", "Output gas value when gas is on"},
+         G::Laser,
          [](TScriveGCode& w) {
              return w.job_.GasOn ? w.PrefixedNumber(w.GasValuePref, w.dwellFormat_, w.job_.GasValue) : std::string();
          }},
-        {"gas_delay",
+        {{"gas_delay", "Output gas delay when gas is on"},
+         G::Laser,
          [](TScriveGCode& w) {
              return w.job_.GasOn ? w.PrefixedNumber(w.GasDelayPref, w.dwellFormat_, w.job_.GasDelay) : std::string();
          }},
-        {"power1",
+        {{"if_gason", "Write the rest of the line only when gas is on"}, G::Laser, nullptr},
+        {{"power1", "Output power 1 (laser: power)"},
+         G::Laser,
          [](TScriveGCode& w) { return w.PrefixedNumber(w.Power1Pref, w.dwellFormat_, w.job_.SpindleSpeed); }},
-        {"power2",
+        {{"power2", "Output power 2 (laser: minimum power)"},
+         G::Laser,
          [](TScriveGCode& w) { return w.PrefixedNumber(w.Power2Pref, w.dwellFormat_, w.job_.SpindleDir); }},
-        {"feedplane", [](TScriveGCode& w) { return w.AxisWord(kZ, w.job_.ZFeed); }},
-        {"op_comment",
+        {{"feedplane", "Output Z of the feed plane"},
+         G::Rapids,
+         [](TScriveGCode& w) { return w.AxisWord(kZ, w.job_.ZFeed); }},
+        {{"op_comment", "Output the comment of the operation"},
+         G::Program,
          [](TScriveGCode& w) {
              return w.job_.Comment.empty() ? std::string() : w.StartComment + w.job_.Comment + w.EndComment;
          }},
-        {"rapid_zretract",
+        {{"rapid_zretract", "Output Z rapid move to the retract height"},
+         G::Rapids,
          [](TScriveGCode& w) {
              if (!w.job_.MillRetractOn) return std::string();
              std::string z = w.AxisWord(kZ, w.job_.MillRetract);
              return z.empty() ? z : w.GWord(0) + w.Separator + z;
          }},
-        {"rapid_xy",
+        {{"rapid_xy", "Output first XY rapid move"},
+         G::Rapids,
          [](TScriveGCode& w) {
              w.last_ = *w.current_;
              std::string xy = w.Join({w.AxisWord(kX, w.current_->Point.X), w.AxisWord(kY, w.current_->Point.Y)});
              return xy.empty() ? xy : w.GWord(0) + w.Separator + xy;
          }},
-        {"retract_height",
+        {{"retract_height", "Output retract plane (Z rapid move, cycle)"},
+         G::Rapids,
          [](TScriveGCode& w) {
              return w.job_.MillRetractOn
                         ? w.PrefixedNumber(w.CycleRetractHeightPrefix, w.axisFormat_, w.job_.MillRetract)
                         : std::string();
          }},
-        {"g98g99",
+        {{"g98g99", "Output G98/G99 in cycle(ex. Fanuc style post)"},
+         G::Cycles,
          [](TScriveGCode& w) { return w.job_.MillRetractOn ? w.CycleReturnZPlane : w.CycleReturnRPlane; }},
     };
-    // The functions in token-list order, so a compiled template calls by index.
-    static const std::vector<Fn> byIndex = [] {
-        std::vector<Fn> fns;
-        for (const auto& name : Tokens()) {
-            auto it = table.find(name);
-            fns.push_back(it == table.end() ? nullptr : it->second);
-        }
-        return fns;
+    return defs;
+}
+
+const std::vector<TPostToken>& TScriveGCode::TokenTable() {
+    static const std::vector<TPostToken> table = [] {
+        std::vector<TPostToken> t;
+        for (const TTokenDef& d : TokenDefs()) t.push_back(d.Token);
+        return t;
     }();
-    const Fn fn = token >= 0 && token < static_cast<int>(byIndex.size()) ? byIndex[static_cast<std::size_t>(token)]
-                                                                        : nullptr;
+    return table;
+}
+
+const std::vector<std::string>& TScriveGCode::Tokens() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const TTokenDef& d : TokenDefs()) n.emplace_back(d.Token.Name);
+        return n;
+    }();
+    return names;
+}
+
+const std::vector<std::string>& TScriveGCode::TokenHelp() {
+    static const std::vector<std::string> help = [] {
+        std::vector<std::string> lines;
+        for (int g = 0; g < static_cast<int>(TTokenGroup::Count); ++g) {
+            if (!lines.empty()) lines.emplace_back();
+            for (const TTokenDef& d : TokenDefs())
+                if (static_cast<int>(d.Group) == g)
+                    lines.push_back("[" + std::string(d.Token.Name) + "] " + std::string(d.Token.Help));
+        }
+        return lines;
+    }();
+    return help;
+}
+
+std::string TScriveGCode::Display(double v) const {
+    return TrimZeros(coordFormat_(v), true);
+}
+
+std::string TScriveGCode::TokenValue(int token) {
+    const std::span<const TTokenDef> defs = TokenDefs();
+    if (token < 0 || token >= static_cast<int>(defs.size())) return {};
+    const auto fn = defs[static_cast<std::size_t>(token)].Value;
     return fn ? fn(*this) : std::string();
 }
 

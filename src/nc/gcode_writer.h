@@ -8,7 +8,9 @@
 
 #include <array>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vornik {
@@ -34,6 +36,12 @@ struct TGCodeJob {
     double GasValue = 0, GasDelay = 0;
     // The four numbers of [cutviewer_ltool], already chosen by the tool's kind.
     std::array<double, 4> CutViewer{};
+};
+
+// A token word of template lines and its short description.
+struct TPostToken {
+    std::string_view Name;
+    std::string_view Help;
 };
 
 class TScriveGCode : public TPostProcessor {
@@ -128,16 +136,42 @@ public:
     int CurrentTool() const { return currentTool_; }
     double SystemTolerance() const { return systemTol_; }
 
-    // The token words in list order, and the post editor's help lines.
+    // The token words in token-list order with their descriptions: the one
+    // list of the words a template line may hold. Tokens() and TokenHelp()
+    // are made from it.
+    static const std::vector<TPostToken>& TokenTable();
+    // The token names in list order.
     static const std::vector<std::string>& Tokens();
+    // The help lines of post editors: "[name] description" for every token,
+    // grouped by what they write, an empty line between the groups.
     static const std::vector<std::string>& TokenHelp();
 
     static constexpr double kFarAway = 1e8;  // forces the next position to be written
 
 private:
+    // Groups of the help, in the order shown.
+    enum class TTokenGroup : unsigned char {
+        Program,
+        Moves,
+        Rapids,
+        ForcedRapids,
+        Tool,
+        FeedAndCoolant,
+        Cycles,
+        Compensation,
+        Laser,
+        Count
+    };
+    struct TTokenDef {
+        TPostToken Token;
+        TTokenGroup Group;
+        std::string (*Value)(TScriveGCode&);  // none for [n] and [if_gason]
+    };
+    static std::span<const TTokenDef> TokenDefs();
+
     void PrepareFormats();
     std::string Number(const CFormat& format, double v) const;
-    std::string TokenValue(int token);  // by index in Tokens()
+    std::string TokenValue(int token);  // by index in TokenDefs()
     std::string Display(double v) const;
     int MoveIndex(const TAVertice3d& p, bool rapid) const;
     std::string BareAxis(int axis, double v) const;

@@ -1,12 +1,16 @@
 // Imports the SVG files of Debian's librsvg2-tests package: the W3C SVG 1.1
 // test suite and a set of deliberately broken files. None may crash, hang or
-// trip a sanitizer; a broken file ends its import with the parser's message.
-// The normal suite takes every 10th file; the corpus program (make
-// test-corpus) takes them all.
+// trip a sanitizer, and each must end as stated below: imported (with the
+// warnings listed, if any), or refused with the parser's message. The normal
+// suite takes every 10th file; the corpus program (make test-corpus) takes
+// them all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "exchange/svg_import.h"
 
@@ -19,12 +23,56 @@ namespace {
 
 constexpr const char* kCorpusDir = "/usr/libexec/installed-tests/RSVG";
 
+// The files that do not simply import, by their path in the corpus folder.
+struct Expectation {
+    std::string Error;                  // refused with this message; empty: imported
+    std::vector<std::string> Warnings;  // what an imported file skips, in order
+};
+
+const std::map<std::string, Expectation>& Expectations() {
+    static const std::map<std::string, Expectation> table = {
+        // Not well-formed XML: refused with the XML library's message.
+        {"fixtures/crash/335-non-svg-toplevel.svg", {"no element found at line 2", {}}},
+        {"fixtures/crash/349-empty-data-uri.svg", {"unclosed token at line 1", {}}},
+        {"fixtures/crash/349-too-big-image-in-href-data.svg", {"unclosed token at line 1", {}}},
+        {"fixtures/crash/463-characters-outside-first-element.svg",
+         {"XML or text declaration not at start of entity at line 1", {}}},
+        {"fixtures/crash/467-xinclude-without-parent-element.svg", {"no element found at line 2", {}}},
+        {"fixtures/crash/785276-empty.svg", {"no element found at line 1", {}}},
+        {"fixtures/crash/785276-short-file.svg", {"no element found at line 2", {}}},
+        {"fixtures/crash/xml-pi-without-data.svg", {"no element found at line 2", {}}},
+        {"fixtures/loading/bar.svg", {"no element found at line 2", {}}},
+        {"fixtures/loading/foo.svg", {"no element found at line 2", {}}},
+        {"fixtures/loading/subdir/baz.svg", {"no element found at line 2", {}}},
+        // Imported; a circle of radius 0 draws nothing, a path is kept up to a bad segment.
+        {"fixtures/reftests/svg1.1/paths-data-18-f.svg",
+         {"", {"path_tokenizer::next : Invalid Character #", "path_tokenizer::next : Invalid Character #"}}},
+        {"fixtures/reftests/svg1.1/paths-data-20-f.svg",
+         {"",
+          {"parse_path: Command a: bad or missing parameters",
+           "parse_path: Command a: bad or missing parameters",
+           "parse_path: Command a: bad or missing parameters",
+           "parse_path: Command a: bad or missing parameters",
+           "parse_path: Command a: bad or missing parameters"}}},
+        {"fixtures/reftests/svg1.1/shapes-intro-01-t.svg",
+         {"", {"parse_circle: Invalid radius: 0.000000", "parse_circle: Invalid radius: 0.000000"}}},
+        {"fixtures/render-crash/497-path-with-all-invalid-commands.svg",
+         {"",
+          {"parse_path: Command M: bad or missing parameters",
+           "parse_path: Command M: bad or missing parameters"}}},
+        {"fixtures/render-crash/593-mask-empty-bbox.svg",
+         {"", {"parse_path: Command L: bad or missing parameters"}}},
+    };
+    return table;
+}
+
 std::vector<std::string> CorpusFiles() {
     std::vector<std::string> files;
     std::error_code ec;
     if (!std::filesystem::is_directory(kCorpusDir, ec)) return files;
     for (auto& e : std::filesystem::recursive_directory_iterator(kCorpusDir, ec))
-        if (e.is_regular_file() && e.path().extension() == ".svg") files.push_back(e.path().string());
+        if (e.is_regular_file() && e.path().extension() == ".svg")
+            files.push_back(std::filesystem::relative(e.path(), kCorpusDir).string());
     std::sort(files.begin(), files.end());
     std::vector<std::string> picked;
     for (std::size_t i = 0; i < files.size(); i += VORNIK_SVG_CORPUS_STRIDE) picked.push_back(files[i]);
@@ -41,16 +89,34 @@ struct Counting final : ISvgImportDrawing {
     }
 };
 
+// An expectation as a line of the table, to show what a file gave.
+std::string TableLine(const std::string& file, const TSvgImportResult& r) {
+    std::string line = "{\"" + file + "\", {\"" + (r.Failed ? r.Error : std::string()) + "\", {";
+    for (std::size_t i = 0; i < r.Warnings.size(); ++i) line += (i ? ", \"" : "\"") + r.Warnings[i] + "\"";
+    return line + "}}},";
+}
+
 class SvgCorpusTest : public testing::TestWithParam<std::string> {};
 
-TEST_P(SvgCorpusTest, Imports) {
+TEST_P(SvgCorpusTest, ImportsAsStated) {
+    const std::string& file = GetParam();
     Counting drawing;
     NullProgress progress;
-    const TSvgImportResult r = ImportSvgFile(GetParam(), drawing, progress);
+    const TSvgImportResult r = ImportSvgFile(std::filesystem::path(kCorpusDir) / file, drawing, progress);
     EXPECT_EQ(r.Objects, drawing.objects);
-    if (r.Failed) {
-        EXPECT_FALSE(r.Error.empty());
-    }
+    const auto it = Expectations().find(file);
+    const Expectation expected = it == Expectations().end() ? Expectation{} : it->second;
+    EXPECT_EQ(r.Failed, !expected.Error.empty()) << TableLine(file, r);
+    EXPECT_EQ(r.Error, expected.Error) << TableLine(file, r);
+    EXPECT_EQ(r.Warnings, expected.Warnings) << TableLine(file, r);
+}
+
+// Every stated file exists, so a table that no longer matches the corpus shows.
+TEST(SvgCorpusTable, NamesFilesOfTheCorpus) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(kCorpusDir, ec)) GTEST_SKIP() << kCorpusDir << " is not installed";
+    for (const auto& [file, expected] : Expectations())
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(kCorpusDir) / file)) << file;
 }
 
 std::string CaseName(const testing::TestParamInfo<std::string>& p) {

@@ -35,15 +35,15 @@ SUPPORTED = {"svg", "g", "path", "rect", "circle", "line", "polyline", "polygon"
 STRIPPED = {"text", "tspan", "tref", "SVGTestCase", "metadata", "defs"}
 
 # Files whose rendering differs from the geometry for reasons outside the
-# import's reach; each says why.
+# import's reach; each says why. (Paths with a bad segment, such as
+# paths-data-18-f and -20-f, are compared: the import keeps a path up to its
+# first error, as the renderer draws it.)
 KNOWN_DIFFERENCES = {
     "coords-trans-09-t.svg": "a singular matrix(0 0 0 0 0 0) renders nothing; the geometry collapses to the origin",
     "coords-viewattr-01-b.svg": "nested svg viewports are not applied by the import",
     "coords-viewattr-03-b.svg": "nested svg viewports are not applied by the import",
     "struct-svg-03-f.svg": "the root viewport clips the rendering",
     "painting-stroke-07-t.svg": "miter joins with limits up to 20 reach far beyond the geometry",
-    "paths-data-18-f.svg": "a deliberately broken path: the import stops with the parser's message",
-    "paths-data-20-f.svg": "a deliberately broken path: the import stops with the parser's message",
 }
 
 

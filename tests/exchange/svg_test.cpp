@@ -71,13 +71,8 @@ TEST(SvgParser, Errors) {
         const char* message;
     };
     const Case cases[] = {
-        {"<circle cx='1' cy='1' r='0'/>", "parse_circle: Invalid radius: "},
         {"<rect width='-1' height='2'/>", "parse_rect: Invalid width: "},
         {"<path d='M0 0'><path d='M1 1'/></path>", "start_element: Nested path"},
-        {"<path d='M0 0 F1 1'/>", "parse_path: Invalid Command F"},
-        {"<path d='M0 0 L1'/>", "parse_path: Unexpected end of path"},
-        {"<path d='M0 0 L1 Z'/>", "parse_path: Command L: bad or missing parameters"},
-        {"<path d='M0 0 L1 #'/>", "path_tokenizer::next : Invalid Character #"},
         {"<polyline points='1'/>", "parse_poly: Too few coordinates"},
         {"<polygon points='1 2 3'/>", "parse_poly: Odd number of coordinates"},
         {"<path d='M0 0' transform='rotate(1,2)'/>", "parse_rotate: Invalid number of arguments"},
@@ -90,6 +85,53 @@ TEST(SvgParser, Errors) {
         EXPECT_EQ(error.rfind(c.message, 0), 0u) << c.body << " gave: " << error;
     }
 }
+
+// Legal SVG that draws nothing, or a path up to the segment in error: the
+// rest of the file is read, the skipped part is a warning with the message
+// the error has.
+struct SkippedCase {
+    const char* Name;
+    const char* Body;
+    const char* Warning;   // the message begins so
+    std::size_t Shapes;    // attribute entries
+    std::size_t Vertices;  // vertices kept
+};
+
+void PrintTo(const SkippedCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class SvgParserSkips : public ::testing::TestWithParam<SkippedCase> {};
+
+TEST_P(SvgParserSkips, KeepsWhatIsDrawnAndWarns) {
+    const SkippedCase& c = GetParam();
+    TSvgParser p;
+    ASSERT_NO_THROW(p.ParseText(Svg(c.Body)));
+    ASSERT_EQ(p.Warnings().size(), 1u);
+    EXPECT_EQ(p.Warnings()[0].rfind(c.Warning, 0), 0u) << p.Warnings()[0];
+    EXPECT_EQ(p.AttributeCount(), c.Shapes);
+    EXPECT_EQ(p.VertexCount(), c.Vertices);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SvgParserSkips,
+                         ::testing::Values(SkippedCase{"CircleOfRadiusZero", "<circle cx='1' cy='1' r='0'/>",
+                                                       "parse_circle: Invalid radius: 0", 0, 0},
+                                           SkippedCase{"UnknownCommand", "<path d='M0 0 L1 1 F1 1'/>",
+                                                       "parse_path: Invalid Command F", 1, 2},
+                                           SkippedCase{"DataEndsInsideASegment", "<path d='M0 0 L5 5 L1'/>",
+                                                       "parse_path: Unexpected end of path", 1, 2},
+                                           SkippedCase{"CommandWhereANumberBelongs", "<path d='M0 0 L1 Z'/>",
+                                                       "parse_path: Command L: bad or missing parameters", 1,
+                                                       1},
+                                           SkippedCase{"BadCharacter", "<path d='M0 0 L1 1 L1 #'/>",
+                                                       "path_tokenizer::next : Invalid Character #", 1, 2},
+                                           SkippedCase{"CurveMissingItsEnd", "<path d='M0 0 L1 1 C1 1 2 2'/>",
+                                                       "parse_path: Unexpected end of path", 1, 2},
+                                           SkippedCase{"BadFirstSegment", "<path d='X0 0'/>",
+                                                       "path_tokenizer::next : Invalid Character X", 1, 0},
+                                           SkippedCase{"ErrorAfterAClose", "<path d='M0 0 L1 0 L1 1 Z L'/>",
+                                                       "parse_path: Unexpected end of path", 1, 4}),
+                         [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(SvgParser, Colours) {
     EXPECT_EQ(TSvgParser::ParseColour("#ff8000"), (TSvgColour{255, 128, 0, 255}));
@@ -184,10 +226,54 @@ TEST(SvgImport, RotatedEllipticArcTurnsAboutItsCentre) {
 
 TEST(SvgImport, AParserErrorKeepsWhatCameBefore) {
     TSvgImportResult r;
-    auto d = Import("<path d='M0 0 L5 5'/><circle r='0'/><path d='M1 1 L2 2'/>", &r);
+    auto d = Import("<path d='M0 0 L5 5'/><polyline points='1'/><path d='M1 1 L2 2'/>", &r);
     EXPECT_TRUE(r.Failed);
-    EXPECT_EQ(r.Error.rfind("parse_circle: Invalid radius: ", 0), 0u);
+    EXPECT_EQ(r.Error, "parse_poly: Too few coordinates");
     EXPECT_EQ(d.objects.size(), 1u);
+}
+
+TEST(SvgImport, ZeroCircleAndBadPathSegmentAreSkippedWithWarnings) {
+    struct Sink : IMessageSink {
+        std::vector<std::string> Warnings;
+        void Message(MessageKind kind, const std::string&, const std::string& text) override {
+            EXPECT_EQ(kind, MessageKind::Warning);
+            Warnings.push_back(text);
+        }
+    } sink;
+    Drawing d;
+    NullProgress progress;
+    const TSvgImportResult r = ImportSvgText(Svg("<circle cx='5' cy='5' r='0'/>"
+                                                 "<rect x='0' y='0' width='10' height='20'/>"
+                                                 "<path d='M0 0 L10 0 L10 10 L0 Q 5'/>"),
+                                             d, progress, 200, &sink);
+    EXPECT_FALSE(r.Failed) << r.Error;
+    ASSERT_EQ(r.Warnings.size(), 2u);
+    EXPECT_EQ(r.Warnings[0], "parse_circle: Invalid radius: 0.000000");
+    EXPECT_EQ(r.Warnings[1], "parse_path: Command L: bad or missing parameters");
+    EXPECT_EQ(sink.Warnings, r.Warnings);
+    ASSERT_EQ(d.objects.size(), 2u);
+    auto* rect = d.At<TPolyline2D>(0);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->ControlPoints.Count(), 5);
+    EXPECT_EQ(rect->ControlPoints.Get(2).Y, -20);
+    // The path up to its bad segment: (0, 0), (10, 0), (10, 10).
+    auto* path = d.At<TPolyline2D>(1);
+    ASSERT_NE(path, nullptr);
+    ASSERT_EQ(path->ControlPoints.Count(), 3);
+    EXPECT_EQ(path->ControlPoints.Get(2).X, 10);
+    EXPECT_EQ(path->ControlPoints.Get(2).Y, -10);
+    EXPECT_EQ(r.Objects, 2);
+}
+
+TEST(SvgImport, AShapeWithoutVerticesDoesNotImportTheNextOne) {
+    for (const char* empty : {"<rect x='1' y='1' width='30' height='0'/>", "<path d='X'/>"}) {
+        TSvgImportResult r;
+        auto d =
+            Import(std::string("<path d='M0 0 L5 5'/>") + empty + "<path d='M1 1 L2 2' fill='#ff0000'/>", &r);
+        EXPECT_FALSE(r.Failed) << empty;
+        ASSERT_EQ(d.objects.size(), 2u) << empty;
+        EXPECT_EQ(d.objects[1]->Layer, SvgColourLayer({255, 0, 0, 255})) << empty;
+    }
 }
 
 TEST(SvgImport, CompressedFilesReadLikePlainOnesAndACutOneFails) {

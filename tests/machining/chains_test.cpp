@@ -171,6 +171,87 @@ TEST_F(ChainTest, FullArcGivesTwoHalves) {
     EXPECT_NEAR(list.Chains[0].SignedArea(), -4 * kPi, 1e-9);
 }
 
+// An arc of radius 10 about the origin from (10, 0) to (0, 10) whose start or
+// end control point was moved (as move node does) without changing the drawn
+// arc, or changing only its angle: the chain runs between the points of the
+// circle at the arc's angles, whatever the control points' distance.
+struct MovedArcEndCase {
+    std::string Name;
+    std::uint8_t Direction;
+    int ControlPoint;  // 2 start, 3 end
+    TPoint2D MovedTo;
+    double ShiftX;  // a translation as model transformation
+    TPlanePoint Start, End;
+};
+void PrintTo(const MovedArcEndCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+class MovedArcEnd : public ChainTest, public ::testing::WithParamInterface<MovedArcEndCase> {};
+TEST_P(MovedArcEnd, ChainRunsBetweenThePointsOnTheCircle) {
+    const MovedArcEndCase& m = GetParam();
+    Drawing d;
+    TArco2D* arc = d.Add<TArco2D>(0, Point2D(0, 0), Point2D(10, 0), 0.0, kPi / 2);
+    arc->SetDirection(m.Direction);
+    arc->ControlPoints.SetPoint(m.ControlPoint, m.MovedTo);
+    if (m.ShiftX != 0) {
+        TMatrix4 t;
+        t.Translation(m.ShiftX, 0, 0);
+        arc->SetModelTransform(t);
+    }
+    const std::optional<TEntXCatena> link = MakeChainLink(*arc);
+    ASSERT_TRUE(link);
+    EXPECT_PT_NEAR(PlanePoint(link->StartPoint), m.Start, 1e-9);
+    EXPECT_PT_NEAR(PlanePoint(link->EndPoint), m.End, 1e-9);
+    TListaCatene list = ChainAllOf(d);
+    ASSERT_EQ(list.Count(), 1);
+    const TCatena& c = list.Chains[0];
+    ASSERT_EQ(c.Count(), 2);
+    EXPECT_PT_NEAR(c.Vertices[0].Point, m.Start, 1e-9);
+    EXPECT_PT_NEAR(c.Vertices[1].Point, m.End, 1e-9);
+    EXPECT_PT_NEAR(c.Vertices[1].Center, TPlanePoint({m.ShiftX, 0}), 1e-12);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MovedArcEnd,
+    ::testing::Values(
+        MovedArcEndCase{"StartMovedOutward", kArcCounterClockwise, 2, Point2D(20, 0), 0, {10, 0}, {0, 10}},
+        MovedArcEndCase{"StartMovedInward", kArcCounterClockwise, 2, Point2D(3, 0), 0, {10, 0}, {0, 10}},
+        MovedArcEndCase{"EndMovedOutward", kArcCounterClockwise, 3, Point2D(0, 25), 0, {10, 0}, {0, 10}},
+        MovedArcEndCase{"StartMovedToAnotherAngle",
+                        kArcCounterClockwise,
+                        2,
+                        Point2D(20, 20),
+                        0,
+                        {10 * std::sqrt(0.5), 10 * std::sqrt(0.5)},
+                        {0, 10}},
+        MovedArcEndCase{"ClockwiseStartMovedOutward", kArcClockwise, 2, Point2D(20, 0), 0, {10, 0}, {0, 10}},
+        MovedArcEndCase{"ClockwiseStartMovedToAnotherAngle",
+                        kArcClockwise,
+                        2,
+                        Point2D(20, -20),
+                        0,
+                        {10 * std::sqrt(0.5), -10 * std::sqrt(0.5)},
+                        {0, 10}},
+        MovedArcEndCase{"StartMovedOutwardUnderATranslation",
+                        kArcCounterClockwise,
+                        2,
+                        Point2D(20, 0),
+                        100,
+                        {110, 0},
+                        {100, 10}}),
+    [](const auto& p) { return p.param.Name; });
+
+TEST_F(ChainTest, SectorWithAMovedArcStartIsOneClosedChain) {
+    Drawing d;
+    TArco2D* arc = d.Add<TArco2D>(0, Point2D(0, 0), Point2D(10, 0), 0.0, kPi / 2);
+    arc->ControlPoints.SetPoint(2, Point2D(25, 0));
+    d.Line(0, 10, 0, 0);
+    d.Line(0, 0, 10, 0);
+    TListaCatene list = ChainAllOf(d);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_TRUE(list.Chains[0].Closed);
+    EXPECT_NEAR(list.Chains[0].SignedArea(), -25 * kPi, 1e-9);
+}
+
 TEST_F(ChainTest, LayerPriorityKeepsLayersApart) {
     Drawing d;
     d.Line(0, 0, 10, 0, 3);

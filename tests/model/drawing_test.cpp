@@ -2,6 +2,7 @@
 // source blocks, layers and Layers.ini.
 #include <gtest/gtest.h>
 
+#include "config/app_config.h"
 #include "config/ini_file.h"
 #include "drawing_support.h"
 #include "geometry/exceptions.h"
@@ -274,6 +275,29 @@ TEST(Layers, SettingsFileHoldsOnlyChangedLayers) {
     EXPECT_EQ(e.Layers[4].Name(), "Layer_4");
     EXPECT_EQ(e.Layers[4].Pen().Color, 123u);
     EXPECT_EQ(e.Layers[4].Pen().Width, 1);
+}
+
+TEST(Layers, SettingsOfAConfigurationComeFromItsDataFolder) {
+    test::TempDir dir;
+    // No Layers.ini: every layer takes the configuration's DefLayers colour.
+    TAppConfig config(dir.path());
+    config.DefLayers = 0x123456;
+    TPZ_01Cmp2D d;
+    d.LoadLayerSettings(config);
+    EXPECT_EQ(d.Layers[0].Pen().Color, 0x123456u);
+    EXPECT_EQ(d.Layers[255].Pen().Color, 0x123456u);
+    EXPECT_EQ(d.Layers[7].Name(), "Layer_7");
+    // Its Layers.ini names and colours the layers it lists.
+    d.Layers[2].SetPenColor(255);
+    d.Layers[2].SetName("Cut");
+    d.SaveLayerSettings(LayerSettingsFile(dir.path()));
+    EXPECT_TRUE(std::filesystem::exists(dir / "Layers.ini"));
+    TPZ_01Cmp2D e;
+    e.LoadLayerSettings(config);
+    EXPECT_EQ(e.Layers[2].Name(), "Cut");
+    EXPECT_EQ(e.Layers[2].Pen().Color, 255u);
+    EXPECT_EQ(e.Layers[0].Pen().Color, 0x123456u);
+    EXPECT_FALSE(e.Layers[2].Modified);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 
 using namespace vornik;
 
@@ -163,4 +166,32 @@ TEST(GCodeWriter, ReaderReadsTheOutputBack) {
             previous = {r.X, r.Y, r.Z};
         }
     }
+}
+
+TEST(GCodeWriter, TokenHelpNamesExactlyTheWritersTokens) {
+    std::set<std::string> inHelp;
+    for (const std::string& line : TScriveGCode::TokenHelp()) {
+        if (line.empty()) continue;  // between groups
+        ASSERT_EQ(line.front(), '[') << line;
+        const std::size_t close = line.find(']');
+        ASSERT_NE(close, std::string::npos) << line;
+        const std::string name = line.substr(1, close - 1);
+        EXPECT_TRUE(inHelp.insert(name).second) << name << " is described twice";
+        EXPECT_GT(line.size(), close + 2) << name << " has no description";
+        // Known to the writer: a template takes it as a token, not as a word
+        // copied without its brackets.
+        using Part = TScriveGCode::TTemplatePart;
+        const TScriveGCode::TCompiledTemplate parts =
+            TScriveGCode::CompileTemplate(line.substr(0, close + 1));
+        EXPECT_TRUE(std::any_of(parts.begin(), parts.end(),
+                                [](const Part& part) {
+                                    return part.Kind == Part::kToken || part.Kind == Part::kNumbered ||
+                                           part.Kind == Part::kGasStop;
+                                }))
+            << name << " is not a token of the writer";
+    }
+    const std::vector<std::string>& tokens = TScriveGCode::Tokens();
+    EXPECT_EQ(inHelp, std::set<std::string>(tokens.begin(), tokens.end()));
+    ASSERT_EQ(TScriveGCode::TokenTable().size(), tokens.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i) EXPECT_EQ(TScriveGCode::TokenTable()[i].Name, tokens[i]);
 }

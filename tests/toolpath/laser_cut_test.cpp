@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+
+#include "machining/chains.h"
+#include "model/primitives.h"
 
 using namespace vornik;
 
@@ -244,4 +248,32 @@ TEST(LaserCut, NestedMergesPartsThatMeetWhenGrown) {
     EXPECT_NEAR(area,
                 (20.2 * 10.2 - corners) + (30.2 * 30.2 - corners) + 19.8 * 19.8 + (10.2 * 10.2 - corners),
                 2e-3);
+}
+
+TEST(LaserCut, ArcWhoseStartControlPointWasMovedStartsOnTheArc) {
+    // A quarter arc of radius 10 about (5, 5) whose start control point was
+    // moved outward along its direction, as move node leaves it: the drawn
+    // arc is unchanged, and so must be the cut.
+    ScopedTolerances tol({.SystemTol = 0.0001, .ChainTol = 0.01});
+    TArco2D arc(1, Point2D(5, 5), Point2D(15, 5), 0.0, std::numbers::pi / 2);
+    arc.ControlPoints.SetPoint(2, Point2D(35, 5));
+    const TObject2D* objects[] = {&arc};
+    TListaCatene chains;
+    TGestioneID ids;
+    ChainAll(TChainSource{objects}, false, chains, ids);
+    ASSERT_EQ(chains.Count(), 1);
+    auto op = Op({chains.Chains[0]}, 0, 0.5);
+    NullProgress progress;
+    ASSERT_TRUE(TLaserCut(*op, progress, 0.0001, 0.0025).Run().Ok);
+    ASSERT_EQ(op->Toolpath.size(), 1u);
+    const auto& path = op->Toolpath[0].Vertices;
+    ASSERT_GE(path.size(), 2u);
+    EXPECT_NEAR(path.front().Point.X, 15, 1e-9);
+    EXPECT_NEAR(path.front().Point.Y, 5, 1e-9);
+    EXPECT_NEAR(path.back().Point.X, 5, 1e-9);
+    EXPECT_NEAR(path.back().Point.Y, 15, 1e-9);
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const auto& p = path[i].Point;
+        EXPECT_NEAR(std::hypot(p.X - 5, p.Y - 5), 10, 1e-9) << "vertex " << i;
+    }
 }
