@@ -16,6 +16,7 @@
 #include "app/machining/gcode_output.h"
 #include "app/main_window.h"
 #include "fake_dialogs.h"
+#include "window_fixture.h"
 #include "model/drawing.h"
 #include "model/primitives.h"
 #include "nc/gcode_writer.h"
@@ -25,26 +26,10 @@ using namespace vornik;
 
 namespace {
 
-const std::filesystem::path kResources = VORNIK_SOURCE_DIR "/resources";
 // A drawing with one calculated laser cut, as `vornik-cli cut` writes it.
 const std::filesystem::path kCutPart = VORNIK_SOURCE_DIR "/tests/golden/info/with_operation/part.tvd";
 
-struct Machining : ::testing::Test {
-    test::TempDir dir;
-    TAppConfig config{dir.path()};
-    TLanguage language;
-    test::FakeDialogs dialogs;
-    std::unique_ptr<TfrmMain> w;
-    Machining() {
-        std::filesystem::create_directories(dir.path() / "pst");
-        std::filesystem::copy(
-            kResources / "pst", dir.path() / "pst",
-            std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
-        language.Open(kResources, "languages/english");
-        w = std::make_unique<TfrmMain>(config, language, nullptr, &dialogs, false);
-        w->ToolWin().ProgramFolder = kResources;
-        dialogs.Shown.clear();
-    }
+struct Machining : test::WindowFixture {
     QString Path(const char* name) const { return QString::fromStdString((dir.path() / name).string()); }
     QTreeWidget& Tree() { return *w->findChild<QTreeWidget*>("TreeCnc"); }
     QTreeWidgetItem* OpNode(int i) { return w->CncTree().Root()->child(i); }

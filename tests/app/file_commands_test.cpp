@@ -18,6 +18,7 @@
 #include "app/geo_tree.h"
 #include "app/main_window.h"
 #include "fake_dialogs.h"
+#include "window_fixture.h"
 #include "model/containers.h"
 #include "model/drawing.h"
 #include "model/primitives.h"
@@ -32,22 +33,7 @@ namespace {
 
 const std::filesystem::path kResources = VORNIK_SOURCE_DIR "/resources";
 
-struct Window : ::testing::Test {
-    test::TempDir dir;
-    TAppConfig config{dir.path()};
-    TLanguage language;
-    test::FakeDialogs dialogs;
-    std::unique_ptr<TfrmMain> w;
-    Window() {
-        std::filesystem::create_directories(dir.path() / "pst");
-        std::filesystem::copy(
-            kResources / "pst", dir.path() / "pst",
-            std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
-        language.Open(kResources, "languages/english");
-        w = std::make_unique<TfrmMain>(config, language, nullptr, &dialogs, false);
-        w->ToolWin().ProgramFolder = kResources;
-        dialogs.Shown.clear();
-    }
+struct Window : test::WindowFixture {
     QString S(const char* key) { return Q(language.StringText(key)); }
     QString Msg(const char* caption, const char* text) { return S(caption) + "|" + S(text); }
     void AddLine(double x) {
