@@ -78,6 +78,15 @@ TEST(GCodeWriter, BlockNumbersOnlyForWrittenLines) {
     EXPECT_EQ(w.XYMove(Line(1, 1), false), "N20 G1 X1.000 Y1.000 F1500.0");
 }
 
+TEST(GCodeWriter, BlockNumbersStartOverPastTheLargestNumber) {
+    TScriveGCode w;
+    w.Load(VORNIK_TEST_DATA_DIR, "Block_number_overflow", true, 0.0001);
+    TAVertice3d p = Line(0, 0);
+    ASSERT_TRUE(w.BeginProgram(&p));
+    EXPECT_EQ(w.Output(), (std::vector<std::string>{"N9223372036854775800 G90", "N9223372036854775805 G21",
+                                                    "N9223372036854775800 G17"}));
+}
+
 // Precisions as long as a post may spell them give the whole number, as C's
 // printf would write it.
 TEST(GCodeWriter, LongNumberFormats) {
