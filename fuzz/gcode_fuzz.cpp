@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/app_config.h"
 #include "nc/gcode_reader.h"
@@ -28,17 +29,36 @@ constexpr std::string_view kPosts[] = {
     "[Default]\nMachineType=Lathe\n[X Axis]\nX_Mode=Diameter\n[ArcDef]\nArcCenter=2\n",
 };
 
+// The reader and writer of each post, loaded once: loading takes longer than
+// reading most inputs. Each input gets fresh copies.
+struct Spelling {
+    vornik::TScriveGCode writer;
+    vornik::TLeggeGCode reader;
+};
+
+const std::vector<Spelling>& Spellings(const vornik::TAppConfig& config) {
+    static const std::vector<Spelling> spellings = [&] {
+        std::vector<Spelling> list;
+        for (std::string_view post : kPosts) {
+            const vornik::IniFile ini = vornik::IniFile::Parse(post);
+            Spelling s{vornik::TScriveGCode(config.CoordFormat, config.SystemTol), vornik::TLeggeGCode()};
+            s.writer.LoadFrom(ini, "Fuzz", config.Unit, config.SystemTol);
+            s.reader.LoadFrom(ini, "Fuzz", config.Unit, config.SystemTol);
+            list.push_back(std::move(s));
+        }
+        return list;
+    }();
+    return spellings;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    vornik::TAppConfig config;
-    for (std::string_view post : kPosts) {
-        const vornik::IniFile ini = vornik::IniFile::Parse(post);
-        vornik::TScriveGCode writer(config.CoordFormat, config.SystemTol);
-        writer.LoadFrom(ini, "Fuzz", config.Unit, config.SystemTol);
-        vornik::TLeggeGCode reader;
-        reader.LoadFrom(ini, "Fuzz", config.Unit, config.SystemTol);
+    static const vornik::TAppConfig config;
+    for (const Spelling& spelling : Spellings(config)) {
+        vornik::TScriveGCode writer = spelling.writer;
+        vornik::TLeggeGCode reader = spelling.reader;
         NoDisplay display;
         vornik::TSimulatore2D sim(config, nullptr, writer, reader, display);
         sim.BackplotStart();
