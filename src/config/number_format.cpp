@@ -72,6 +72,11 @@ std::string CFormat::operator()(double value) const {
     char* bodyBegin = buf;
     char* bodyEnd = buf;
     std::string special;
+    // A precision of up to 9999 is accepted: the zeros an integer gets from
+    // it are added to the output directly, and the digits of a larger
+    // floating precision go to a buffer of their size.
+    int zeros = 0;
+    std::string wide;
     if (isInt) {
         long double t = std::trunc(static_cast<long double>(value));
         if (!std::isfinite(value) || std::fabs(t) > 9.2e18L) t = 0;
@@ -83,8 +88,7 @@ std::string CFormat::operator()(double value) const {
         char* dEnd = std::to_chars(digits, digits + sizeof digits, u, base).ptr;
         int len = static_cast<int>(dEnd - digits);
         if (precision_ == 0 && u == 0) len = 0;
-        int pad = precision_ > len ? precision_ - len : 0;
-        for (int k = 0; k < pad; ++k) *bodyEnd++ = '0';
+        zeros = precision_ > len ? precision_ - len : 0;
         for (int k = 0; k < len; ++k) {
             char ch = digits[k];
             if (conv_ == 'X' && ch >= 'a' && ch <= 'f') ch = static_cast<char>(ch - 'a' + 'A');
@@ -103,17 +107,26 @@ std::string CFormat::operator()(double value) const {
                                                : std::chars_format::fixed;
         int prec = precision_ < 0 ? 6 : precision_;
         if (lower == 'g' && prec == 0) prec = 1;
-        bodyEnd = std::to_chars(buf, buf + sizeof buf - 2, std::fabs(value), fmt, prec).ptr;
-        if (alt_ && lower != 'g' && std::find(buf, bodyEnd, '.') == bodyEnd) {
-            char* e = std::find(buf, bodyEnd, 'e');
+        // 309 digits before the point, the point, the precision's digits,
+        // and room for the point of the "#" flag.
+        const std::size_t need = static_cast<std::size_t>(prec) + 312;
+        std::size_t room = sizeof buf;
+        if (need > room) {
+            wide.resize(need);
+            bodyBegin = wide.data();
+            room = need;
+        }
+        bodyEnd = std::to_chars(bodyBegin, bodyBegin + room - 2, std::fabs(value), fmt, prec).ptr;
+        if (alt_ && lower != 'g' && std::find(bodyBegin, bodyEnd, '.') == bodyEnd) {
+            char* e = std::find(bodyBegin, bodyEnd, 'e');
             std::move_backward(e, bodyEnd, bodyEnd + 1);
             *e = '.';
             ++bodyEnd;
         }
-        if (conv_ == 'E' || conv_ == 'G') std::replace(buf, bodyEnd, 'e', 'E');
+        if (conv_ == 'E' || conv_ == 'G') std::replace(bodyBegin, bodyEnd, 'e', 'E');
     }
     const char sign = negative ? '-' : plus_ ? '+' : space_ ? ' ' : 0;
-    const int len = static_cast<int>(bodyEnd - bodyBegin) + (sign ? 1 : 0);
+    const int len = static_cast<int>(bodyEnd - bodyBegin) + zeros + (sign ? 1 : 0);
     const int fill = width_ > len ? width_ - len : 0;
     const bool zeroPad = zero_ && !left_ && !(isInt && precision_ >= 0) && std::isfinite(value);
     std::string out;
@@ -122,6 +135,7 @@ std::string CFormat::operator()(double value) const {
     if (!left_ && !zeroPad) out.append(static_cast<std::size_t>(fill), ' ');
     if (sign) out += sign;
     if (zeroPad) out.append(static_cast<std::size_t>(fill), '0');
+    out.append(static_cast<std::size_t>(zeros), '0');
     out.append(bodyBegin, bodyEnd);
     if (left_) out.append(static_cast<std::size_t>(fill), ' ');
     out += after_;

@@ -209,10 +209,13 @@ void JpegErrorExit(j_common_ptr cinfo) {
     std::longjmp(err->jump, 1);
 }
 
-// Warnings are quiet, but a file that ends early is an error: libjpeg would
-// otherwise fill the rest of the image with grey.
+// Warnings are quiet, but a file whose image data ends early is an error:
+// libjpeg would otherwise fill the rest of the image with grey. The data ends
+// either with the file or at a marker (a header that promises more pixels
+// than the data holds).
 void JpegMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) JpegErrorExit(cinfo);
+    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
+        JpegErrorExit(cinfo);
 }
 
 }  // namespace
@@ -240,7 +243,11 @@ TRaster32 ReadJpeg(std::string_view bytes) {
     }
     cinfo.out_color_space = cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(&cinfo);
-    img = TRaster32(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+    // Pixels are added row by row as they are decoded, so a small file whose
+    // header lies about the size costs only the rows it really holds.
+    img.Width = static_cast<int>(cinfo.output_width);
+    img.Height = static_cast<int>(cinfo.output_height);
+    img.Pixels.reserve(static_cast<std::size_t>(img.Width) * static_cast<std::size_t>(img.Height));
     if (cinfo.density_unit == 1) {  // dots per inch
         img.XDpm = cinfo.X_density / 0.0254;
         img.YDpm = cinfo.Y_density / 0.0254;
@@ -251,13 +258,15 @@ TRaster32 ReadJpeg(std::string_view bytes) {
     const int comps = cinfo.output_components;
     row.resize(static_cast<std::size_t>(cinfo.output_width) * comps);
     while (cinfo.output_scanline < cinfo.output_height) {
-        const int y = static_cast<int>(cinfo.output_scanline);
         unsigned char* rows[1] = {row.data()};
-        jpeg_read_scanlines(&cinfo, rows, 1);
+        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) {
+            jpeg_destroy_decompress(&cinfo);
+            throw EImageNotValid("Invalid JPEG image: the image data ends early");
+        }
         for (int x = 0; x < img.Width; ++x) {
             const unsigned char* p = row.data() + static_cast<std::size_t>(x) * comps;
             std::uint32_t r = p[0], g = comps == 1 ? p[0] : p[1], bl = comps == 1 ? p[0] : p[2];
-            img.At(x, y) = 0xFF000000u | r << 16 | g << 8 | bl;
+            img.Pixels.push_back(0xFF000000u | r << 16 | g << 8 | bl);
         }
     }
     jpeg_finish_decompress(&cinfo);

@@ -89,8 +89,9 @@ bool TLeggeGCode::ReadLine(std::string_view text) {
             while (line.find('G') != std::string::npos) {
                 auto g = TakeWord(line, "G", IsDigit);
                 if (!g) continue;
-                int n = static_cast<int>(*g);
-                if ((n >= 0 && n <= 3) || (n >= 80 && n <= 86)) Mode = ModalMode = n;
+                // Compared before the conversion: a number no int holds is no mode.
+                const double n = *g;
+                if ((n >= 0 && n <= 3) || (n >= 80 && n <= 86)) Mode = ModalMode = static_cast<int>(n);
             }
             if (Mode == 2 || Mode == 3) {
                 take(IPref, I, diameterMode ? 0.5 : 1.0);

@@ -118,7 +118,9 @@ std::string TScriveGCode::GWord(int index) {
 std::string TScriveGCode::BlockNumber() {
     if (!OutputSeq) return {};
     std::string word = SeqPref + std::to_string(BlockCounter);
-    BlockCounter += SeqInc;
+    // A start and step that reach past the largest number start over rather
+    // than overflow.
+    if (__builtin_add_overflow(BlockCounter, SeqInc, &BlockCounter)) BlockCounter = SeqStart;
     return word;
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 using namespace vornik;
 
@@ -52,6 +54,26 @@ TEST(NumberFormat, AgreesWithPrintfOnManyValues) {
             std::snprintf(buf, sizeof buf, "%.*f", prec, v);
             EXPECT_EQ(FormatFixed(v, prec), buf) << v << " prec " << prec;
         }
+}
+
+// Post files choose precisions of up to four digits ("1.5000"): the output
+// is the C library's whatever its length (the integer zeros once overran a
+// fixed buffer, and long fractions came out as unset bytes).
+TEST(NumberFormat, LongPrecisionsAgreeWithPrintf) {
+    const struct {
+        const char* format;
+        double value;
+    } cases[] = {{"%1.5000d", 7},     {"%+.1200d", -42}, {"%1.2000f", 1.5},    {"%.9999f", -1.7e308},
+                 {"%.1500e", 1e300},  {"%#.1200E", 5},   {"%.3000g", 1.0 / 3}, {"%1200.1100f", 2},
+                 {"%-1.1090f|", 0.1}, {"%#.0f", 1e308}};
+    std::vector<char> buf(20000);
+    for (const auto& c : cases) {
+        if (std::strchr(c.format, 'd'))
+            std::snprintf(buf.data(), buf.size(), c.format, static_cast<int>(c.value));
+        else
+            std::snprintf(buf.data(), buf.size(), c.format, c.value);
+        EXPECT_EQ(FormatC(c.format, c.value), buf.data()) << c.format;
+    }
 }
 
 TEST(NumberFormat, ShortestIsPlainAndRoundTrips) {

@@ -125,6 +125,9 @@ TEST(Jpeg, DecodesColourAndResolution) {
 
 TEST(Jpeg, TruncatedOrGarbageIsAnErrorNotACrash) {
     EXPECT_THROW(ReadJpeg(Fixture("truncated.jpg")), EImageNotValid);
+    // A whole 6 x 4 file whose header says 4000 x 4000: the data ends at the
+    // end-of-image marker long before the image does.
+    EXPECT_THROW(ReadJpeg(Fixture("lying_size.jpg")), EImageNotValid);
     EXPECT_THROW(ReadJpeg("\xff\xd8\xff garbage"), EImageNotValid);
     EXPECT_THROW(ReadJpeg(""), EImageNotValid);
 }

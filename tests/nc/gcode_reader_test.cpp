@@ -1,7 +1,10 @@
 #include "geometry_asserts.h"
 #include "nc/gcode_reader.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 using namespace vornik;
 
@@ -138,4 +141,23 @@ TEST(GCodeReader, CyclesAndIncrementalMode) {
     ASSERT_TRUE(r.ReadLine("X4"));
     EXPECT_EQ(r.X, 4);
     EXPECT_EQ(r.Y, 0);  // increments: an absent word is no movement
+}
+
+// A G word whose number no int holds is no mode: the line's other words are
+// still read, and a mode later on the line still counts.
+TEST(GCodeReader, GWordsBeyondAnyModeAreIgnored) {
+    auto r = Reader();
+    std::istringstream lines(
+        test::ReadText(std::filesystem::path(VORNIK_TEST_DATA_DIR) / "gcode/huge_g_number.nc"));
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line) && r.ReadLine(line));
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_TRUE(r.ReadLine(line));
+    EXPECT_EQ(r.Mode, 1);
+    EXPECT_EQ(r.X, 7);
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_TRUE(r.ReadLine(line));
+    EXPECT_EQ(r.Mode, 2);
+    EXPECT_EQ(r.Y, 3);
+    EXPECT_EQ(r.R, 4);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -78,6 +79,28 @@ TEST(GCodeWriter, BlockNumbersOnlyForWrittenLines) {
     w.BeginProgram(&p);
     EXPECT_EQ(w.Output(), (std::vector<std::string>{"N10 G90", "N15 G21"}));
     EXPECT_EQ(w.XYMove(Line(1, 1), false), "N20 G1 X1.000 Y1.000 F1500.0");
+}
+
+TEST(GCodeWriter, BlockNumbersStartOverPastTheLargestNumber) {
+    TScriveGCode w;
+    w.Load(VORNIK_TEST_DATA_DIR, "Block_number_overflow", true, 0.0001);
+    TAVertice3d p = Line(0, 0);
+    ASSERT_TRUE(w.BeginProgram(&p));
+    EXPECT_EQ(w.Output(), (std::vector<std::string>{"N9223372036854775800 G90", "N9223372036854775805 G21",
+                                                    "N9223372036854775800 G17"}));
+}
+
+// Precisions as long as a post may spell them give the whole number, as C's
+// printf would write it.
+TEST(GCodeWriter, LongNumberFormats) {
+    TScriveGCode w;
+    w.Load(VORNIK_TEST_DATA_DIR, "Long_number_formats", true, 0.0001);
+    TGCodeJob job;
+    job.ToolNumber = 7;
+    w.SetJob(job);
+    w.WriteSection(TPostSection::Tool_change, true, Line(0, 0));
+    EXPECT_EQ(w.Output(), (std::vector<std::string>{"T" + std::string(4999, '0') + "7 M6"}));
+    EXPECT_EQ(w.AxisWord(0, 1.5), "X1.5" + std::string(1199, '0'));
 }
 
 TEST(GCodeWriter, TemplateExpansion) {
