@@ -44,6 +44,8 @@ struct TSvgImportResult {
     // Set when the parser stopped the import; what was added before stays.
     bool Failed = false;
     std::string Error;
+    // Set when the progress object asked to stop; the shapes added before stay.
+    bool Cancelled = false;
 };
 
 // Imports the file; a parser error ends the import and is reported in the
@@ -52,7 +54,9 @@ TSvgImportResult ImportSvgFile(const std::filesystem::path& file, ISvgImportDraw
                                int maxCurveSeg = 200);
 TSvgImportResult ImportSvgText(std::string_view text, ISvgImportDrawing& drawing, IProgress& progress,
                                int maxCurveSeg = 200);
-// Turns an already parsed file into objects.
-int ImportSvgShapes(const TSvgParser& parser, ISvgImportDrawing& drawing, IProgress& progress, int maxCurveSeg);
+// Turns an already parsed file into objects; returns how many were added. A
+// stop asked by the progress object ends the import and sets `stopped`.
+int ImportSvgShapes(const TSvgParser& parser, ISvgImportDrawing& drawing, IProgress& progress,
+                    int maxCurveSeg, bool* stopped = nullptr);
 
 }  // namespace vornik
