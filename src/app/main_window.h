@@ -38,6 +38,7 @@ class TContainer2D;
 class TfrmToolWin;
 class TCadCommands;
 class TCncTree;
+class TMachiningCommands;
 struct TRaster32;
 
 // The kind of the file opened last.
@@ -68,6 +69,7 @@ public:
     TUndoRedo& Undo() { return *undo_; }
     TOpManager& Operations() { return *session_.Operations; }
     TCncTree& CncTree() { return *cncTree_; }
+    TMachiningCommands& Machining() { return *machining_; }
     TPZScene& Scene() { return *scene_; }
     TScriveGCode& Writer() { return *writer_; }
     TLeggeGCode& Reader() { return *reader_; }
@@ -131,6 +133,7 @@ private:
     void UpdateCaption();
     void DeleteAllOperations();
     void BuildCncTree();
+    void BuildMachining();
     void SetStandardKeys();
     // Tool tips end with the action's keys, as "(Ctrl+S)".
     void AddShortcutsToToolTips();
@@ -174,6 +177,7 @@ private:
     TfrmToolWin* toolWin_ = nullptr;
     TCadCommands* cad_ = nullptr;  // a child of the window
     TCncTree* cncTree_ = nullptr;  // a child of treeCnc_
+    TMachiningCommands* machining_ = nullptr;  // a child of the command panel
     QTabWidget* treeTabs_ = nullptr;
     QTreeWidget* treeCnc_ = nullptr;
 
