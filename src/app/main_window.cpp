@@ -30,6 +30,7 @@
 #include "app/machining/cnc_tree.h"
 #include "app/gcode_editor/gcode_editor.h"
 #include "app/machining/gcode_output.h"
+#include "app/machining/machining_commands.h"
 #include "app/progress_bar.h"
 #include "config/file_util.h"
 #include "config/ini_file.h"
@@ -162,6 +163,7 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
     // The command panel: it switches the grid on and applies the language
     // to both windows; then the saved layout and recent files come back.
     toolWin_ = new TfrmToolWin(*this);
+    BuildMachining();
     scene_->SetGridUpdates(true);
     ApplyLanguageToWindows();
     if (auto ini = IniFile::Load(config_.ConfigFile)) {
@@ -372,15 +374,16 @@ void TfrmMain::BuildMenus() {
         saveButton->setMenu(saveMenu);
         saveButton->setPopupMode(QToolButton::MenuButtonPopup);
     }
-    // The machining drop-down: deleting all operations and the G-code editor work so far.
+    // The machining drop-down.
     auto* cncMenu = new QMenu(this);
     cncMenu->setObjectName("mnuCnc");
     for (const char* name : {"mnuCncNew", "mnuCncLaserCut", "mnuCncLaserPocket", "mnuCncLaserEng",
                              "mnuCncWrite", "mnuEditNc", "mnuCncGrbl"}) {
         auto* a = cncMenu->addAction(QString::fromLatin1(name));
         a->setObjectName(QString::fromLatin1(name));
-        a->setEnabled(QLatin1String(name) == QLatin1String("mnuCncNew") ||
-                      QLatin1String(name) == QLatin1String("mnuEditNc"));
+        // Letters and the GRBL panel come with their windows.
+        a->setEnabled(QLatin1String(name) != QLatin1String("mnuCncWrite") &&
+                      QLatin1String(name) != QLatin1String("mnuCncGrbl"));
     }
     findChild<QAction*>("sbtCnc")->setMenu(cncMenu);
 
@@ -630,6 +633,7 @@ bool TfrmMain::CancellatoTutto() {
         drawing_->Layers[i].Active = true;
         drawing_->Layers[i].TreeNode = nullptr;
     }
+    machining_->DrawingReplaced();
     if (alsoOperations) cncTree_->DeleteAll();
     scene_->Rebuild(false);
     fileKind_ = TFileKind::None;
@@ -696,6 +700,26 @@ void TfrmMain::EditNc() {
     if (chosen.isEmpty()) return;
     config_.FilePath_Cnc = QFileInfo(chosen).absolutePath().toStdString() + "/";
     output_->Open(chosen);
+}
+
+void TfrmMain::BuildMachining() {
+    machining_ = new TMachiningCommands(
+        session_, *dialogs_, [this](const QString& t) { SetStatusMessage(t); }, *toolWin_, *cncTree_,
+        cad_->Prog(), toolWin_);
+    machining_->ShowCncTab = [this] { treeTabs_->setCurrentWidget(treeCnc_->parentWidget()); };
+    auto on = [this](const char* name, std::function<void()> f) {
+        connect(Action(name), &QAction::triggered, this, [f] { f(); });
+    };
+    on("mnuCncLaserCut", [this] { machining_->NewOperation(kOpLaserCut); });
+    on("mnuCncLaserPocket", [this] { machining_->NewOperation(kOpLaserPocket); });
+    on("mnuCncLaserEng", [this] { machining_->NewOperation(kOpLaserEngrave); });
+    cncTree_->OnNewLaserCut = [this] { machining_->NewOperation(kOpLaserCut); };
+    cncTree_->OnNewLaserPocket = [this] { machining_->NewOperation(kOpLaserPocket); };
+    cncTree_->OnNewLaserEngrave = [this] { machining_->NewOperation(kOpLaserEngrave); };
+    cncTree_->OnEditParams = [this](TOpManagerField& op) { machining_->EditParams(op); };
+    cncTree_->OnShowToolpath = [this](TOpManagerField& op) { machining_->ShowToolpath(op); };
+    connect(findChild<QToolButton*>("sbtShowHidePath"), &QToolButton::clicked, this,
+            [this] { machining_->ShowHideAll(); });
 }
 
 void TfrmMain::ShowOperations() {

@@ -42,6 +42,7 @@ class TCadCommands;
 class TCncTree;
 class TGCodeOutput;
 class TfrmGCodeEditor;
+class TMachiningCommands;
 struct TRaster32;
 
 // The kind of the file opened last.
@@ -81,6 +82,7 @@ public:
     void OpenInGCodeEditor(const QString& file);
     // The edit-NC command: asks for a program and opens it.
     void EditNc();
+    TMachiningCommands& Machining() { return *machining_; }
     TPZScene& Scene() { return *scene_; }
     TScriveGCode& Writer() { return *writer_; }
     TLeggeGCode& Reader() { return *reader_; }
@@ -144,6 +146,7 @@ private:
     void UpdateCaption();
     void DeleteAllOperations();
     void BuildCncTree();
+    void BuildMachining();
     void SetStandardKeys();
     // Tool tips end with the action's keys, as "(Ctrl+S)".
     void AddShortcutsToToolTips();
@@ -187,6 +190,7 @@ private:
     TfrmToolWin* toolWin_ = nullptr;
     TCadCommands* cad_ = nullptr;  // a child of the window
     TCncTree* cncTree_ = nullptr;  // a child of treeCnc_
+    TMachiningCommands* machining_ = nullptr;  // a child of the command panel
     QTabWidget* treeTabs_ = nullptr;
     QTreeWidget* treeCnc_ = nullptr;
     QToolButton* runPst_ = nullptr;

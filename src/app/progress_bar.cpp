@@ -10,8 +10,6 @@
 
 namespace vornik {
 
-bool gUserBreak = false;
-
 void TUserBreak_ProgBar::Bind(QLabel* label, QProgressBar* bar, bool showPercent) {
     label_ = label;
     bar_ = bar;
@@ -20,6 +18,7 @@ void TUserBreak_ProgBar::Bind(QLabel* label, QProgressBar* bar, bool showPercent
 }
 
 void TUserBreak_ProgBar::Begin() {
+    own_.Reset();
     if (SetStatus) SetStatus(Q(language_.StringText("445")));
     if (label_) label_->hide();
     position_ = 0;
@@ -41,11 +40,24 @@ bool TUserBreak_ProgBar::Due() {
 
 bool TUserBreak_ProgBar::CheckBreak() {
     QCoreApplication::processEvents();
-    if (!gUserBreak) return false;
+    if (!own_.Cancelled()) return false;
+    ShowStopMessage();
+    return true;
+}
+
+void TUserBreak_ProgBar::ShowStopMessage() {
     dialogs_.Message(IDialogs::Icon::Warning, Q(language_.StringText("450")),
                      Q(language_.StringText("720") + "\r\n" + language_.StringText("721") + "\r\n" +
                        language_.StringText("722")));
-    return true;
+}
+
+void TUserBreak_ProgBar::Break() {
+    (running_ ? *running_ : own_).Cancel();
+}
+
+void TUserBreak_ProgBar::ShowPosition(int position) {
+    position_ = position;
+    if (bar_) bar_->setValue(position_);
 }
 
 bool TUserBreak_ProgBar::Step(double total, double done) {

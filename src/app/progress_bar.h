@@ -1,7 +1,9 @@
 #pragma once
 // TUserBreak_ProgBar: the progress of long computations in the main
-// window's status bar, with the user's break request (Escape on the command
-// panel sets the flag; each computation clears it when it starts).
+// window's status bar, with the user's break request. Escape on the command
+// panel cancels the token of the computation that runs: the one a worker
+// calculation handed over while it runs, else this object's own token, which
+// each computation that runs through this object resets when it begins.
 #include <QElapsedTimer>
 #include <functional>
 
@@ -14,9 +16,6 @@ class QProgressBar;
 namespace vornik {
 
 class IDialogs;
-
-// The global break flag.
-extern bool gUserBreak;
 
 class TUserBreak_ProgBar final : public IProgress {
 public:
@@ -34,6 +33,17 @@ public:
     void Finish() override;
     int Position() const;
 
+    // Escape: cancels the running computation's token.
+    void Break();
+    // A calculation running on a worker thread hands its token over while it
+    // runs, so that Escape reaches it; null gives the own token back.
+    void SetRunningToken(TCancelToken* token) { running_ = token; }
+    TCancelToken& OwnToken() { return own_; }
+    // Moves the bar to `position` (0..100) for a computation that runs elsewhere.
+    void ShowPosition(int position);
+    // The warning that a computation stopped ("720", "721", "722" on three lines).
+    void ShowStopMessage();
+
 private:
     bool Due();
     bool CheckBreak();
@@ -44,6 +54,8 @@ private:
     bool showPercent_ = false;
     QElapsedTimer lastUpdate_;
     int position_ = 0;
+    TCancelToken own_;
+    TCancelToken* running_ = nullptr;
 };
 
 }  // namespace vornik

@@ -1,14 +1,15 @@
+#include <sstream>
+
 #include "cli/commands.h"
-#include "cli/chain_drawing.h"
 #include "cli/drawing_input.h"
 #include "cli/laser_options.h"
-
 #include "config/app_config.h"
 #include "config/number_format.h"
 #include "config/paths.h"
+#include "machining/chain_drawing.h"
 #include "toolpath/laser_cut.h"
-
-#include <sstream>
+#include "toolpath/new_operation.h"
+#include "toolpath/tabs.h"
 
 namespace vornik::cli {
 
@@ -66,13 +67,8 @@ int RunCut(const std::vector<std::string>& argv, CliEnv& env) {
     config.Load();
     RegisterStartupFonts(env.programFolder);
 
-    auto op = std::make_unique<TOpManagerField>(kOpLaserCut);
+    auto op = NewLaserOperation(kOpLaserCut, *ChooseLaser(args, config));
     TParametriOperazione& p = *op->Params;
-    auto laser = ChooseLaser(args, config);
-    p.CompSide = -1;
-    p.CompOffset = laser->Diameter / 2;
-    p.FinishCount = 1;
-    p.ZSafe = 2;
     if (auto side = args.Value("--side")) {
         if (*side == "outside") p.CompSide = -1;
         else if (*side == "inside") p.CompSide = 1;
@@ -106,14 +102,14 @@ int RunCut(const std::vector<std::string>& argv, CliEnv& env) {
         p.Tabs.Thickness = Number("--tab-partial", *v);
     }
     if (p.Method == 1 && args.Value("--tabs")) throw UsageError("option --tabs: tabs need method 0 or 2");
-    p.ToolData = std::move(laser);
 
     TOpManager operations;
     TPZ_01Cmp2D drawing;
     drawing.Operations = &operations;
     LoadDrawingFile(input, drawing, config);
 
-    ChainDrawing(drawing, p.LayerPriority != 0, op->Chains);
+    TGestioneID ids;
+    ChainDrawing(drawing, p.LayerPriority != 0, op->Chains, ids);
     if (op->Chains.Chains.empty()) throw UserError(input.string() + ": there is nothing to cut (no chainable objects)");
 
     if (auto v = args.Value("--tabs")) {
@@ -121,23 +117,12 @@ int RunCut(const std::vector<std::string>& argv, CliEnv& env) {
         for (const auto& pair : Split(*v, ';')) {
             auto xy = Split(pair, ',');
             if (xy.size() != 2) throw UsageError("option --tabs: expected X,Y[;X,Y...]");
-            TDatiTab tab;
-            tab.CursorPoint = {Number("--tabs", xy[0]), Number("--tabs", xy[1])};
-            double best = 1e300;
-            for (const auto& chain : op->Chains.Chains) {
-                TCurva3d c;
-                c.FromPlanar(chain, 0);
-                if (c.Count() < 2) continue;
-                const TNearestPoint n = c.Nearest(tab.CursorPoint);
-                if (n.Distance < best) {
-                    best = n.Distance;
-                    tab.ChainPoint = {n.Point.X, n.Point.Y};
-                    tab.ChainDistance = n.Distance;
-                    tab.ChainId = chain.Id;
-                    tab.SegmentIndex = n.Segment;
-                }
-            }
-            p.Tabs.Tabs.push_back(tab);
+            const TPlanePoint cursor{Number("--tabs", xy[0]), Number("--tabs", xy[1])};
+            const auto tab = TabAtNearestChainPoint(op->Chains, cursor);
+            TDatiTab placed;
+            placed.CursorPoint = cursor;
+            if (tab) placed = *tab;
+            p.Tabs.Tabs.push_back(placed);
         }
     }
 

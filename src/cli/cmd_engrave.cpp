@@ -6,6 +6,7 @@
 #include "config/paths.h"
 #include "model/bitmap_object.h"
 #include "toolpath/laser_engrave.h"
+#include "toolpath/new_operation.h"
 
 namespace vornik::cli {
 
@@ -66,15 +67,12 @@ int RunEngrave(const std::vector<std::string>& argv, CliEnv& env) {
     auto* bitmap =
         drawing.AddObject(-1, std::make_unique<TBitmap2D>(-1, image, TPoint2D(0, 0), TPoint2D(w, h)));
 
-    auto op = std::make_unique<TOpManagerField>(kOpLaserEngrave);
+    auto op = NewLaserOperation(kOpLaserEngrave, *laser);
     TParametriOperazione& p = *op->Params;
     p.LayerPriority = args.Has("--grey");
     p.KeepDown = args.Has("--dots");
     p.DepthOrder = args.Has("--vertical");
     p.SpiralOrZigZag = args.Has("--one-way");
-    p.RoughStep = 0.3;  // the sheet's defaults of the unused spacing edits
-    p.StepOver = 0.3;
-    p.ToolData = std::move(laser);
 
     NullProgress progress;
     TLaserEng engrave(*op, *bitmap, progress, config.SystemTol);

@@ -1,11 +1,12 @@
-#include "cli/chain_drawing.h"
 #include "cli/commands.h"
 #include "cli/drawing_input.h"
 #include "cli/laser_options.h"
 #include "config/app_config.h"
 #include "config/number_format.h"
 #include "config/paths.h"
+#include "machining/chain_drawing.h"
 #include "toolpath/laser_pocket.h"
+#include "toolpath/new_operation.h"
 
 namespace vornik::cli {
 
@@ -31,42 +32,44 @@ int RunPocket(const std::vector<std::string>& argv, CliEnv& env) {
     if (*type != "rings" && *type != "hatch") throw UsageError("option --type: expected rings or hatch");
     const std::filesystem::path input = args.Positional()[0];
 
-    auto op = std::make_unique<TOpManagerField>(kOpLaserPocket);
-    TParametriOperazione& p = *op->Params;
-    p.PocketType = *type == "rings" ? 1 : 0;
-    p.CompSide = 1;
-    p.StepOver = args.Number("--step-over").value_or(60);
-    if (!(p.StepOver > 0)) throw UsageError("option --step-over: the step-over must be more than 0");
-    p.HatchAngle = args.Number("--angle").value_or(0);
-    p.SpiralOrZigZag = args.Has("--spiral");
-    p.KeepDown = args.Has("--keep-down");
-    p.StockXY = args.Number("--stock").value_or(0);
+    // The options are checked before the configuration and the laser library are read.
+    const double stepOver = args.Number("--step-over").value_or(60);
+    if (!(stepOver > 0)) throw UsageError("option --step-over: the step-over must be more than 0");
+    const double angle = args.Number("--angle").value_or(0);
+    const double stock = args.Number("--stock").value_or(0);
+    std::int32_t finishCount = 0;
+    double finishStep = 0;
     if (auto v = args.Value("--finish")) {
         const auto comma = v->find(',');
         if (comma == std::string::npos) throw UsageError("option --finish: expected N,STEP");
         const auto n = ParseInteger(v->substr(0, comma));
         if (!n || *n < 0 || *n > 1000)
             throw UsageError("option --finish: N must be a whole number from 0 to 1000");
-        p.FinishCount = static_cast<std::int32_t>(*n);
-        p.FinishStep = NumberOf("--finish", v->substr(comma + 1));
+        finishCount = static_cast<std::int32_t>(*n);
+        finishStep = NumberOf("--finish", v->substr(comma + 1));
     }
-    p.Method = 1;
-    p.DepthOrder = 1;
-    p.ZSafe = 2;
 
     PrepareDataFolder(env.dataFolder, env.programFolder);
     TAppConfig config(env.dataFolder);
     config.Load();
     RegisterStartupFonts(env.programFolder);
-    auto laser = ChooseLaser(args, config);
-    p.CompOffset = laser->Diameter / 2;  // the spot's radius
-    p.ToolData = std::move(laser);
+    auto op = NewLaserOperation(kOpLaserPocket, *ChooseLaser(args, config));
+    TParametriOperazione& p = *op->Params;
+    p.PocketType = *type == "rings" ? 1 : 0;
+    p.StepOver = stepOver;
+    p.HatchAngle = angle;
+    p.SpiralOrZigZag = args.Has("--spiral");
+    p.KeepDown = args.Has("--keep-down");
+    p.StockXY = stock;
+    p.FinishCount = finishCount;
+    p.FinishStep = finishStep;
 
     TOpManager operations;
     TPZ_01Cmp2D drawing;
     drawing.Operations = &operations;
     LoadDrawingFile(input, drawing, config);
-    ChainDrawing(drawing, false, op->Chains);
+    TGestioneID ids;
+    ChainDrawing(drawing, false, op->Chains, ids);
     if (op->Chains.ClosedCount() == 0)
         throw UserError(input.string() + ": there is nothing to pocket (no closed chains)");
 

@@ -256,11 +256,15 @@ TSvgArc TSvgArc::FromEndPoints(double x1, double y1, double rx, double ry, doubl
     return a;
 }
 
-int ImportSvgShapes(const TSvgParser& parser, ISvgImportDrawing& drawing, IProgress& progress, int maxCurveSeg) {
+int ImportSvgShapes(const TSvgParser& parser, ISvgImportDrawing& drawing, IProgress& progress,
+                    int maxCurveSeg, bool* stopped) {
     const std::size_t total = parser.AttributeCount();
     int added = 0;
     for (std::size_t i = 0; i < total; ++i) {
-        if ((i + 1) % 50 == 1) progress.Step(static_cast<double>(total), static_cast<double>(i + 1));
+        if ((i + 1) % 50 == 1 && progress.Step(static_cast<double>(total), static_cast<double>(i + 1))) {
+            if (stopped) *stopped = true;
+            break;
+        }
         // Shapes never nest, so they are stored in order and each ends where the next begins.
         const std::size_t end = i + 1 < total
                                     ? static_cast<std::size_t>(std::max(0, parser.Attribute(i + 1).Index))
@@ -290,7 +294,7 @@ TSvgImportResult Import(ParseFn parse, ISvgImportDrawing& drawing, IProgress& pr
     if (messages)
         for (const std::string& w : result.Warnings) messages->Message(MessageKind::Warning, "", w);
     // Shapes stored before a parser error are imported; the rest is lost.
-    result.Objects = ImportSvgShapes(parser, drawing, progress, maxCurveSeg);
+    result.Objects = ImportSvgShapes(parser, drawing, progress, maxCurveSeg, &result.Cancelled);
     progress.Finish();
     return result;
 }

@@ -47,6 +47,8 @@ struct TSvgImportResult {
     std::string Error;
     // What was skipped of a file that was read (see TSvgParser::Warnings).
     std::vector<std::string> Warnings;
+    // Set when the progress object asked to stop; the shapes added before stay.
+    bool Cancelled = false;
 };
 
 // Imports the file; a parser error ends the import and is reported in the
@@ -57,7 +59,9 @@ TSvgImportResult ImportSvgFile(const std::filesystem::path& file, ISvgImportDraw
                                IProgress& progress, int maxCurveSeg = 200, IMessageSink* messages = nullptr);
 TSvgImportResult ImportSvgText(std::string_view text, ISvgImportDrawing& drawing, IProgress& progress,
                                int maxCurveSeg = 200, IMessageSink* messages = nullptr);
-// Turns an already parsed file into objects.
-int ImportSvgShapes(const TSvgParser& parser, ISvgImportDrawing& drawing, IProgress& progress, int maxCurveSeg);
+// Turns an already parsed file into objects; returns how many were added. A
+// stop asked by the progress object ends the import and sets `stopped`.
+int ImportSvgShapes(const TSvgParser& parser, ISvgImportDrawing& drawing, IProgress& progress,
+                    int maxCurveSeg, bool* stopped = nullptr);
 
 }  // namespace vornik

@@ -255,7 +255,8 @@ void TSegmentOffset::Split(TNcLista& list) {
     for (const auto& s : list) boxes.push_back(BoxOf(s));
     const std::size_t tenth = std::max<std::size_t>(1, list.size() / 10);
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (progress_ && i % tenth == 0) progress_->StepNoTotal();
+        if (progress_ && i % tenth == 0 && progress_->StepNoTotal()) stopped_ = true;
+        if (stopped_) return;
         for (std::size_t j = i + 1; j < list.size(); ++j) {
             if (!boxes[i].Overlaps(boxes[j], systemTol_)) continue;
             const auto pts = crossings(list[i], list[j]);
@@ -354,6 +355,7 @@ TListaDiCurve TSegmentOffset::OffsetCurve(const TACurva& curve, bool closed, dou
     if (source.empty()) return {};
     TNcLista list = MoveAndJoin(source, closed, d);
     Split(list);
+    if (stopped_) return {};
     TListaDiCurve result;
     for (const auto& loop : WalkLoops(list, source, closed, d)) {
         TACurva c = ToCurve(loop);

@@ -41,7 +41,8 @@ public:
     // systemTol decides equal points and crossings; chainTol decides when a
     // corner's two moved ends are close enough to be joined without an arc.
     // progress (may be null) is served while splitting and walking; its stop
-    // request ends the walk with the loops found so far.
+    // request ends the splitting (no loops are walked) or the walk (with the
+    // loops found so far), and Stopped tells it.
     TSegmentOffset(double systemTol, double chainTol, IProgress* progress = nullptr);
 
     // The result curves of one curve offset by d (positive: left). A closed
@@ -49,6 +50,9 @@ public:
     // moved start plus any closed loops its self-overlaps leave. An inward
     // offset that swallows a closed curve gives nothing.
     TListaDiCurve OffsetCurve(const TACurva& curve, bool closed, double d);
+
+    // Whether the progress object asked to stop: the results are incomplete.
+    bool Stopped() const { return stopped_; }
 
     // Replaces every curve of the region by the result curves of its offset.
     void Offset(TListaDiCurve& region, bool closed, double d);

@@ -7,7 +7,17 @@ namespace vornik {
 namespace {
 
 TProgramResult Message(MessageKind kind, const char* caption, const char* text) {
-    return {false, kind, caption, text};
+    TProgramResult r;
+    r.Kind = kind;
+    r.CaptionKey = caption;
+    r.TextKey = text;
+    return r;
+}
+
+TProgramResult Stopped() {
+    TProgramResult r;
+    r.Cancelled = true;
+    return r;
 }
 
 const TAVertice3d* FirstPoint(const TProgramOperation& op) {
@@ -91,7 +101,8 @@ void Contour(TScriveGCode& w, const TProgramOperation& op, double tol) {
     FinalRetract(w, op);
 }
 
-void Engraving(TScriveGCode& w, const TProgramOperation& op, IProgress& progress) {
+// False when the progress object asked to stop.
+bool Engraving(TScriveGCode& w, const TProgramOperation& op, IProgress& progress) {
     progress.Begin();
     bool firstLine = true;
     const double total = static_cast<double>(op.Paths.size());
@@ -131,9 +142,13 @@ void Engraving(TScriveGCode& w, const TProgramOperation& op, IProgress& progress
             default:
                 break;
         }
-        progress.Step(total, ++done);
+        if (progress.Step(total, ++done)) {
+            progress.Finish();
+            return false;
+        }
     }
     progress.Finish();
+    return true;
 }
 
 void ExplodedHoles(TScriveGCode& w, const TProgramOperation& op, const TProgramPath& path, int cycle) {
@@ -225,7 +240,7 @@ TOpFamily OperationFamily(int kind) {
     }
 }
 
-void WriteOperation(TScriveGCode& w, const TProgramOperation& op, int index, IProgress& progress) {
+bool WriteOperation(TScriveGCode& w, const TProgramOperation& op, int index, IProgress& progress) {
     w.SetJob(op.Job);
     const double tol = w.SystemTolerance();
     switch (op.Kind) {
@@ -234,8 +249,7 @@ void WriteOperation(TScriveGCode& w, const TProgramOperation& op, int index, IPr
             LaserCut(w, op, index, tol);
             break;
         case 8:
-            Engraving(w, op, progress);
-            break;
+            return Engraving(w, op, progress);
         case 3:
             Drilling(w, op, tol);
             break;
@@ -249,6 +263,7 @@ void WriteOperation(TScriveGCode& w, const TProgramOperation& op, int index, IPr
         default:
             Contour(w, op, tol);
     }
+    return true;
 }
 
 TProgramResult WriteAllOperations(TScriveGCode& w, const std::vector<TProgramOperation>& ops, IProgress& progress) {
@@ -275,22 +290,26 @@ TProgramResult WriteAllOperations(TScriveGCode& w, const std::vector<TProgramOpe
             if (!w.BeginProgram(FirstPoint(op))) return Message(MessageKind::Information, "450", "468");
             begun = true;
         }
-        WriteOperation(w, op, i, progress);
+        if (!WriteOperation(w, op, i, progress)) return Stopped();
         if (i == lastEnabled) w.EndProgram(FirstPoint(op));
     }
     if (w.LineCount() == 0) return Message(MessageKind::Information, "450", "468");
     w.SaveOutput();
-    return {true, MessageKind::Information, "", ""};
+    TProgramResult saved;
+    saved.Saved = true;
+    return saved;
 }
 
 TProgramResult WriteOneOperation(TScriveGCode& w, const TProgramOperation& op, IProgress& progress) {
     if (op.Kind == 8 && w.Dialect != TPostDialect::LASER) return Message(MessageKind::Warning, "450", "445-2");
     w.SetJob(op.Job);
     if (!w.BeginProgram(FirstPoint(op))) return Message(MessageKind::Information, "450", "468");
-    WriteOperation(w, op, 0, progress);
+    if (!WriteOperation(w, op, 0, progress)) return Stopped();
     w.EndProgram(FirstPoint(op));
     w.SaveOutput();
-    return {true, MessageKind::Information, "", ""};
+    TProgramResult saved;
+    saved.Saved = true;
+    return saved;
 }
 
 }  // namespace vornik

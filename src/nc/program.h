@@ -44,6 +44,9 @@ struct TProgramResult {
     bool Saved = false;
     MessageKind Kind = MessageKind::Information;
     std::string CaptionKey, TextKey;
+    // The progress object asked to stop: no file was written (the progress
+    // display has told the user).
+    bool Cancelled = false;
 };
 
 enum class TOpFamily { None, Milling, Lathe, Laser };
@@ -56,7 +59,8 @@ TProgramResult WriteAllOperations(TScriveGCode& writer, const std::vector<TProgr
 // Writes one operation alone (no family check).
 TProgramResult WriteOneOperation(TScriveGCode& writer, const TProgramOperation& op, IProgress& progress);
 
-// The sequences; exposed for the post editor's test and for tests.
-void WriteOperation(TScriveGCode& writer, const TProgramOperation& op, int index, IProgress& progress);
+// The sequences; exposed for the post editor's test and for tests. False
+// when the progress object asked to stop (the program is incomplete).
+bool WriteOperation(TScriveGCode& writer, const TProgramOperation& op, int index, IProgress& progress);
 
 }  // namespace vornik

@@ -19,6 +19,8 @@ struct TToolpathReport {
     // A message of its own text shown before the failure (caption key
     // NoticeCaptionKey), e.g. for a method that does not exist.
     std::string Notice, NoticeCaptionKey;
+    // The progress object asked to stop: nothing was calculated (Ok is false).
+    bool Cancelled = false;
 };
 
 // Appends to `toolpath` a copy of every curve for each depth pass: pass a

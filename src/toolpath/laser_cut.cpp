@@ -154,6 +154,14 @@ TLaserCutReport TLaserCut::Run() {
         Nested(report);
     else
         PerChain(p_.Method == 2);
+    if (cancelled_) {
+        // A stopped run leaves nothing half made.
+        op_.Toolpath.clear();
+        progress_.Finish();
+        TLaserCutReport stopped{false, "450", "720", report.Warnings, {}, {}};
+        stopped.Cancelled = true;
+        return stopped;
+    }
     StepAndRepeat(p_, systemTol_, op_.Toolpath);
     progress_.Finish();
     return report;
@@ -181,7 +189,13 @@ void TLaserCut::Finish(TACurva& curve, bool withLeads) {
 
 void TLaserCut::Follow() {
     std::vector<TCurvaNci3d> all;
+    const double total = static_cast<double>(op_.Chains.Chains.size());
+    double done = 0;
     for (const auto& chain : op_.Chains.Chains) {
+        if (progress_.Step(total, done++)) {
+            cancelled_ = true;
+            return;
+        }
         TACurva c = chain;
         if (p_.LeadAtMid && c.Closed) StartAtMid(c);
         std::vector<TCurvaNci3d> made;
@@ -312,7 +326,12 @@ void TLaserCut::ChainCurves(const TCatena& chain, bool segmentWise, std::span<co
         std::vector<TCurvaNci3d> pass;
         if (segmentWise) {
             // Positive distances offset to the left, inside a counter-clockwise chain.
-            region.Curves = TSegmentOffset(systemTol_, chainTol_, &progress_).OffsetCurve(c, c.Closed, d);
+            TSegmentOffset offsetter(systemTol_, chainTol_, &progress_);
+            region.Curves = offsetter.OffsetCurve(c, c.Closed, d);
+            if (offsetter.Stopped()) {
+                cancelled_ = true;
+                return;
+            }
             for (auto& r : region.Curves) {
                 if (op_.Chains.ReverseAll) r.Reverse();
                 Finish(r, true);
@@ -347,7 +366,10 @@ void TLaserCut::PerChain(bool segmentWise) {
     double done = 0;
     for (const auto& chain : op_.Chains.Chains) {
         ChainCurves(chain, segmentWise, offsets);
-        progress_.Step(total, ++done);
+        if (cancelled_ || progress_.Step(total, ++done)) {
+            cancelled_ = true;
+            return;
+        }
     }
     if (!p_.DepthOrder) DepthPasses(paths3D_);
 }
@@ -375,7 +397,13 @@ void TLaserCut::Nested(TLaserCutReport& report) {
     for (int n = static_cast<int>(offsets.size()); n >= 1; --n) {
         const double d = offsets[offsets.size() - static_cast<std::size_t>(n)];
         TListaDiCurve offsetCurves;
-        for (const auto& cluster : OffsetClusters(collected, groupStarts, std::fabs(d) + chainTol_)) {
+        const auto clusters = OffsetClusters(collected, groupStarts, std::fabs(d) + chainTol_);
+        double done = 0;
+        for (const auto& cluster : clusters) {
+            if (progress_.Step(static_cast<double>(clusters.size()), done++)) {
+                cancelled_ = true;
+                return;
+            }
             TNcArea region(chainTol_);
             for (std::size_t k : cluster) region.AddCurve(collected[k]);
             region.OffsetClosed(-d);

@@ -19,7 +19,9 @@ class TLaserCut {
 public:
     TLaserCut(TOpManagerField& op, IProgress& progress, double systemTol, double chainTol);
 
-    // Replaces the operation's toolpath. No chains: "450" / "459".
+    // Replaces the operation's toolpath. No chains: "450" / "459". A run the
+    // progress object stops ends at the next chain (or offset cluster) and
+    // fails with Cancelled set and an empty toolpath.
     TLaserCutReport Run();
 
     // The offset distance of every pass, in order (laser cut: one).
@@ -42,6 +44,7 @@ private:
     IProgress& progress_;
     double systemTol_, chainTol_;
     double offset_ = 0;
+    bool cancelled_ = false;  // the progress object asked to stop
     std::vector<TCurvaNci3d> paths3D_;
 };
 

@@ -170,7 +170,10 @@ bool TLaserEng::Scan(Sink& sink, double totalLines, double doneBefore) {
             sink.EndCurve();
             inRun = false;
         }
-        if (progress_.Step(totalLines, doneBefore + line + 1)) return false;
+        if (progress_.Step(totalLines, doneBefore + line + 1)) {
+            cancelled_ = true;
+            return false;
+        }
     }
     sink.EndCurve();
     return true;
@@ -199,7 +202,9 @@ TToolpathReport TLaserEng::Run() {
     if (!done) {
         op_.Toolpath.clear();
         op_.Toolpath.shrink_to_fit();
-        return {false, "450", "465", {}, {}, {}};
+        TToolpathReport failed{false, "450", "465", {}, {}, {}};
+        failed.Cancelled = cancelled_;
+        return failed;
     }
     return {};
 }

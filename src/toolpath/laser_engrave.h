@@ -52,6 +52,7 @@ private:
     const TRaster32& image_;
     TRect2D box_;
     IProgress& progress_;
+    bool cancelled_ = false;
     double systemTol_;
 };
 

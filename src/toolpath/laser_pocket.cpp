@@ -59,7 +59,8 @@ double TLaserPocket::FirstDistance() const {
 
 bool TLaserPocket::Cancelled(double total, double done) {
     const double fraction = total > 0 ? std::min(done / total, 1.0) : 0;
-    return progress_.Step(groupCount_, groupIndex_ + fraction);
+    if (progress_.Step(groupCount_, groupIndex_ + fraction)) cancelled_ = true;
+    return cancelled_;
 }
 
 TToolpathReport TLaserPocket::Run() {
@@ -84,7 +85,9 @@ TToolpathReport TLaserPocket::Run() {
     progress_.Finish();
     if (!done) {
         op_.Toolpath.clear();
-        return {false, "450", "465", report.Warnings, {}, {}};
+        TToolpathReport failed{false, "450", "465", report.Warnings, {}, {}};
+        failed.Cancelled = cancelled_;
+        return failed;
     }
     return report;
 }

@@ -21,7 +21,8 @@ public:
 
     // Replaces the operation's toolpath. No chains: "450" / "459". A step of
     // 0 or less (or one that would need over a million lines), a run cancelled through the progress object,
-    // or a failure of the polygon library: "450" / "465" with an empty toolpath. An open chain in a nesting
+    // or a failure of the polygon library: "450" / "465" with an empty toolpath (Cancelled tells
+    // the cancelled run). An open chain in a nesting
     // group is dropped with warning "464" and no later group is filled.
     TToolpathReport Run();
 
@@ -54,6 +55,7 @@ private:
     IProgress& progress_;
     double systemTol_, chainTol_;
     double groupCount_ = 1, groupIndex_ = 0;
+    bool cancelled_ = false;
 
     // The hatch rotation: by minus and plus the hatch angle.
     double CosMinus = 1, SinMinus = 0, CosPlus = 1, SinPlus = 0;

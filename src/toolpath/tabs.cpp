@@ -130,4 +130,26 @@ void ApplyTabs(std::vector<TCurvaNci3d>& curves, const TListaTab& tabs, std::int
     }
 }
 
+std::optional<TDatiTab> TabAtNearestChainPoint(const TListaCatene& chains, const TPlanePoint& cursor) {
+    std::optional<TDatiTab> found;
+    double best = 1e300;
+    for (const auto& chain : chains.Chains) {
+        TCurva3d c;
+        c.FromPlanar(chain, 0);
+        if (c.Count() < 2) continue;
+        const TNearestPoint n = c.Nearest(cursor);
+        if (n.Distance < best) {
+            best = n.Distance;
+            TDatiTab tab;
+            tab.CursorPoint = cursor;
+            tab.ChainPoint = {n.Point.X, n.Point.Y};
+            tab.ChainDistance = n.Distance;
+            tab.ChainId = chain.Id;
+            tab.SegmentIndex = n.Segment;
+            found = tab;
+        }
+    }
+    return found;
+}
+
 }  // namespace vornik

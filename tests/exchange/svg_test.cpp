@@ -1,12 +1,13 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+
 #include "exchange/svg_import.h"
 #include "geometry_asserts.h"
 #include "model/primitives.h"
+#include "stop_progress.h"
 #include "test_support.h"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <zlib.h>
 
 using namespace vornik;
 
@@ -306,4 +307,25 @@ TEST(SvgImport, CompressedFilesReadLikePlainOnesAndACutOneFails) {
     EXPECT_EQ(c.Error.rfind("Couldn't read file " + cut.string() + ": ", 0), 0u) << c.Error;
     EXPECT_LT(fromCut.objects.size(), 200u);
     EXPECT_FALSE(a.Failed);
+}
+
+// The progress object is asked every 50 shapes; a stop ends the import there
+// with the shapes added before it, and Cancelled tells it.
+TEST(SvgImport, StopsWhenTheProgressAsks) {
+    std::string body;
+    for (int i = 0; i < 120; ++i) body += "<rect x='" + std::to_string(i) + "' y='0' width='1' height='1'/>";
+    for (int stopAt : {1, 2}) {
+        Drawing d;
+        test::StopAtStep progress(stopAt);
+        const TSvgImportResult r = ImportSvgText(Svg(body), d, progress);
+        EXPECT_TRUE(r.Cancelled) << stopAt;
+        EXPECT_FALSE(r.Failed) << stopAt;
+        EXPECT_EQ(r.Objects, 50 * (stopAt - 1)) << stopAt;
+        EXPECT_EQ(d.objects.size(), static_cast<std::size_t>(r.Objects)) << stopAt;
+    }
+    Drawing all;
+    test::StopAtStep never(1000);
+    const TSvgImportResult r = ImportSvgText(Svg(body), all, never);
+    EXPECT_FALSE(r.Cancelled);
+    EXPECT_EQ(r.Objects, 120);
 }

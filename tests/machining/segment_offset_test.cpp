@@ -6,6 +6,7 @@
 
 #include "machining/area.h"
 #include "machining_fixtures.h"
+#include "stop_progress.h"
 
 namespace vornik {
 namespace {
@@ -249,4 +250,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, SegmentOffsetAgreesWithPolygons,
                          });
 
 }  // namespace
+// A stop asked while the segments are split ends the offset at once with
+// no loops, and Stopped tells it.
+TEST(SegmentOffset, StopsWhenTheProgressAsks) {
+    const TACurva square = test::Square(0, 0, 10);
+    for (int stopAt : {1, 2}) {
+        test::StopAtStep progress(stopAt);
+        TSegmentOffset offsetter(kSystemTol, kChainTol, &progress);
+        const TListaDiCurve loops = offsetter.OffsetCurve(square, true, -1);
+        EXPECT_TRUE(offsetter.Stopped()) << stopAt;
+        EXPECT_TRUE(loops.empty()) << stopAt;
+        EXPECT_EQ(progress.Steps(), stopAt);
+    }
+    test::StopAtStep never(1000);
+    TSegmentOffset complete(kSystemTol, kChainTol, &never);
+    EXPECT_EQ(complete.OffsetCurve(square, true, -1).size(), 1u);
+    EXPECT_FALSE(complete.Stopped());
+}
+
 }  // namespace vornik

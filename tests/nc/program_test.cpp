@@ -1,9 +1,11 @@
 #include "nc/program.h"
-#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "stop_progress.h"
+#include "test_support.h"
 
 using namespace vornik;
 
@@ -114,4 +116,24 @@ TEST(Program, RefusalsAndTheirMessages) {
     auto one = laserPost.Op(8, {{P(0, 0), P(1, 0)}}, 1, kPathOnOffLine);
     EXPECT_TRUE(WriteOneOperation(laserPost.writer, one, laserPost.progress).Saved);
     EXPECT_EQ(laserPost.Lines().front(), "G0 X0.000 Y0.000 S0");
+}
+
+// A stop asked by the progress object while an engraving is written ends the
+// program there: no file, and Cancelled tells the caller.
+TEST(Program, StoppedEngravingWritesNoFile) {
+    Fixture f("[Default]\nDialect=LASER\n[LaserEngFeedMove]\n1=[gcode][x][y][laser_power]\n");
+    std::vector<std::vector<TAVertice3d>> rows;
+    for (int y = 0; y < 50; ++y) rows.push_back({P(0, y), P(10, y)});
+    auto engrave = f.Op(8, rows, 1, kPathOnOffLine);
+    for (bool all : {false, true}) {
+        test::StopAtStep progress(3);
+        const TProgramResult r = all ? WriteAllOperations(f.writer, {engrave}, progress)
+                                     : WriteOneOperation(f.writer, engrave, progress);
+        EXPECT_TRUE(r.Cancelled) << all;
+        EXPECT_FALSE(r.Saved) << all;
+        EXPECT_EQ(progress.Steps(), 3) << all;
+        EXPECT_FALSE(std::filesystem::exists(f.dir / "out.nc")) << all;
+    }
+    test::StopAtStep never(1000);
+    EXPECT_TRUE(WriteOneOperation(f.writer, engrave, never).Saved);
 }

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "machining/chains.h"
 #include "model/primitives.h"
+#include "stop_progress.h"
 
 using namespace vornik;
 
@@ -276,4 +278,52 @@ TEST(LaserCut, ArcWhoseStartControlPointWasMovedStartsOnTheArc) {
         const auto& p = path[i].Point;
         EXPECT_NEAR(std::hypot(p.X - 5, p.Y - 5), 10, 1e-9) << "vertex " << i;
     }
+}
+
+namespace {
+
+// 40 squares of side 10 in a row, 5 apart.
+std::vector<TCatena> Squares(int n) {
+    std::vector<TCatena> chains;
+    for (int i = 0; i < n; ++i) {
+        const double x = i * 15.0;
+        chains.push_back(Polygon({{x, 0}, {x + 10, 0}, {x + 10, 10}, {x, 10}, {x, 0}}, i + 1));
+    }
+    return chains;
+}
+
+struct StopCase {
+    std::string Name;
+    int Side;
+    int Method;
+};
+class LaserCutStop : public ::testing::TestWithParam<StopCase> {};
+
+}  // namespace
+
+TEST_P(LaserCutStop, EndsAtTheNextStepWithNothingMade) {
+    const StopCase& c = GetParam();
+    auto op = Op(Squares(40), c.Side, 0.1, c.Method);
+    // A toolpath of an earlier run is replaced, never left half made.
+    op->Toolpath.emplace_back();
+    test::StopAtStep progress(2);
+    const TLaserCutReport report = TLaserCut(*op, progress, 0.0001, 0.0025).Run();
+    EXPECT_FALSE(report.Ok);
+    EXPECT_TRUE(report.Cancelled);
+    EXPECT_TRUE(op->Toolpath.empty());
+    EXPECT_LE(progress.Steps(), 3) << "the loop went on after the stop";
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, LaserCutStop,
+                         ::testing::Values(StopCase{"Follow", 0, 0}, StopCase{"PerChain", -1, 0},
+                                           StopCase{"Nested", -1, 1}, StopCase{"SegmentWise", -1, 2}),
+                         [](const ::testing::TestParamInfo<StopCase>& p) { return p.param.Name; });
+
+TEST(LaserCut, ACompleteRunIsNotCancelled) {
+    auto op = Op(Squares(3), -1, 0.1);
+    test::StopAtStep never(1000);
+    const TLaserCutReport report = TLaserCut(*op, never, 0.0001, 0.0025).Run();
+    EXPECT_TRUE(report.Ok);
+    EXPECT_FALSE(report.Cancelled);
+    EXPECT_EQ(op->Toolpath.size(), 3u);
 }

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <set>
 
+#include "stop_progress.h"
+
 using namespace vornik;
 
 namespace {
@@ -242,4 +244,21 @@ TEST(LaserPocket, NoStepOrNoChainsIsRefused) {
     EXPECT_EQ(TLaserPocket(*op, progress, kSystemTol, kChainTol).Run().TextKey, "465");
     auto none = PocketOp({}, 1);
     EXPECT_EQ(TLaserPocket(*none, progress, kSystemTol, kChainTol).Run().TextKey, "459");
+}
+
+TEST(LaserPocket, AStoppedRunIsCancelledWithNothingMade) {
+    for (int type : {0, 1}) {
+        auto op = PocketOp({Square(0, 0, 20, 1)}, type);
+        op->Toolpath.emplace_back();
+        test::StopAtStep progress(2);
+        const TToolpathReport report = TLaserPocket(*op, progress, 0.0001, 0.0025).Run();
+        EXPECT_FALSE(report.Ok) << type;
+        EXPECT_TRUE(report.Cancelled) << type;
+        EXPECT_TRUE(op->Toolpath.empty()) << type;
+        EXPECT_EQ(progress.Steps(), 2) << type;
+    }
+    auto failing = PocketOp({Square(0, 0, 20, 1)}, 1);
+    failing->Params->StepOver = 0;  // fails, but nobody asked it to stop
+    NullProgress progress;
+    EXPECT_FALSE(TLaserPocket(*failing, progress, 0.0001, 0.0025).Run().Cancelled);
 }

@@ -79,3 +79,66 @@ TEST(Tabs, OtherChainsAreLeftAlone) {
     ASSERT_EQ(curves.size(), 1u);
     EXPECT_EQ(curves[0].Count(), 5);
 }
+
+namespace {
+
+TCatena ChainOf(std::int32_t id, std::initializer_list<TAVertice> vertices, bool closed) {
+    TCatena c;
+    c.Id = id;
+    for (const auto& v : vertices) c.AddVertex(v);
+    c.Closed = closed;
+    return c;
+}
+
+// Two chains: a 10 x 10 square (identity 3) and a half circle of radius 5
+// round (30, 0) from (35, 0) to (25, 0) (identity 8).
+TListaCatene SquareAndArc() {
+    TListaCatene list;
+    list.Chains.push_back(ChainOf(3,
+                                  {TAVertice({0, 0}, 0), TAVertice({10, 0}, 0), TAVertice({10, 10}, 0),
+                                   TAVertice({0, 10}, 0), TAVertice({0, 0}, 0)},
+                                  true));
+    list.Chains.push_back(
+        ChainOf(8, {TAVertice({35, 0}, 0), TAVertice(kArcCCW, {25, 0}, {30, 0}, 0)}, false));
+    return list;
+}
+
+}  // namespace
+
+TEST(TabPlacement, FootOfThePerpendicularOnAStraightSide) {
+    const auto tab = TabAtNearestChainPoint(SquareAndArc(), {4, -2});
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->ChainId, 3);
+    EXPECT_EQ(tab->SegmentIndex, 1);
+    EXPECT_NEAR(tab->ChainPoint.X, 4, 1e-12);
+    EXPECT_NEAR(tab->ChainPoint.Y, 0, 1e-12);
+    EXPECT_NEAR(tab->ChainDistance, 2, 1e-12);
+    EXPECT_EQ(tab->CursorPoint.X, 4);
+    EXPECT_EQ(tab->CursorPoint.Y, -2);
+}
+
+TEST(TabPlacement, RadialProjectionOnAnArc) {
+    const auto tab = TabAtNearestChainPoint(SquareAndArc(), {30, 8});
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->ChainId, 8);
+    EXPECT_EQ(tab->SegmentIndex, 1);
+    EXPECT_NEAR(tab->ChainPoint.X, 30, 1e-9);
+    EXPECT_NEAR(tab->ChainPoint.Y, 5, 1e-9);
+    EXPECT_NEAR(tab->ChainDistance, 3, 1e-9);
+}
+
+TEST(TabPlacement, TheFirstChainWinsOnEqualDistances) {
+    TListaCatene list;
+    list.Chains.push_back(ChainOf(1, {TAVertice({0, 0}, 0), TAVertice({10, 0}, 0)}, false));
+    list.Chains.push_back(ChainOf(2, {TAVertice({0, 2}, 0), TAVertice({10, 2}, 0)}, false));
+    const auto tab = TabAtNearestChainPoint(list, {5, 1});
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->ChainId, 1);
+}
+
+TEST(TabPlacement, NothingWithoutASegment) {
+    EXPECT_FALSE(TabAtNearestChainPoint(TListaCatene(), {0, 0}));
+    TListaCatene single;
+    single.Chains.push_back(ChainOf(1, {TAVertice({0, 0}, 0)}, false));
+    EXPECT_FALSE(TabAtNearestChainPoint(single, {0, 0}));
+}

@@ -118,6 +118,10 @@ bool TfrmToolWin::OpenSheets(const QList<QWidget*>& sheets, int width, int heigh
     return true;
 }
 
+void TfrmToolWin::AddSheet(QWidget* sheet, const QString& tabText) {
+    pages_->setTabVisible(pages_->addTab(sheet, tabText), false);
+}
+
 void TfrmToolWin::SetToolbarsEnabled(bool on) {
     for (const char* name : {"tbrFile", "tbrCreate", "tbrEdit", "tbrRecentCmd"})
         if (auto* bar = main_.findChild<QToolBar*>(name)) bar->setEnabled(on);
@@ -145,6 +149,7 @@ void TfrmToolWin::HidePanel() {
     hide();
     SetToolbarsEnabled(true);
     main_.Scene().ClearOverlay();
+    if (OnHidden) OnHidden();
 }
 
 void TfrmToolWin::closeEvent(QCloseEvent* event) {
@@ -155,7 +160,7 @@ void TfrmToolWin::closeEvent(QCloseEvent* event) {
 
 void TfrmToolWin::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        gUserBreak = true;
+        main_.Progress().Break();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -46,6 +46,11 @@ public:
     void FillSettings();
     // Runs before a sheet is shown for the first time in a command.
     std::map<QWidget*, std::function<void()>> TabClick;
+    // Adds a sheet another window's code builds (hidden until a command asks for it).
+    void AddSheet(QWidget* sheet, const QString& tabText);
+    // Runs each time the panel hides (the machining commands release the
+    // operation being defined).
+    std::function<void()> OnHidden;
 
     QWidget* SheetSettings() const { return sheetSettings_; }
     QWidget* SheetPostSel() const { return sheetPostSel_; }

@@ -1,0 +1,132 @@
+#pragma once
+// TMachiningCommands: the machining commands of the window. New laser cut,
+// laser pocket and laser engrave operations and the editing of an existing
+// one on the command panel's sheets; chaining (all, by picking, by
+// selection, the chain dialog); leads and tabs; Calculate, which runs the
+// generator off the GUI thread on a copy of the operation and applies the
+// result when it comes back (a first success adds a new operation to the
+// manager and the tree); showing toolpaths with their estimated time.
+//
+// It is handed what it uses: the session (drawing, operations, scene,
+// writer, reader, progress), the dialogs, a status sink, the command
+// panel, the machining tree and the CAD program that runs the view tasks.
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "app/machining/calculation.h"
+#include "toolpath/operations.h"
+
+class QWidget;
+
+namespace vornik {
+
+struct TSession;
+class IDialogs;
+class TfrmToolWin;
+class TCncTree;
+class TPZ_00Prog;
+class TLaserSheets;
+class TMachiningDisplay;
+class TFresaEntryExit;
+class TfrmCncTab;
+class TfrmChainSet;
+class TBitmap2D;
+
+class TMachiningCommands final : public QObject {
+    Q_OBJECT
+public:
+    TMachiningCommands(TSession& session, IDialogs& dialogs, std::function<void(const QString&)> status,
+                       TfrmToolWin& panel, TCncTree& tree, TPZ_00Prog& prog, QWidget* dialogParent);
+    ~TMachiningCommands() override;
+
+    // ---- operations ----
+    // A new operation of a laser kind on the panel; false when the panel is
+    // busy with another command or (engraving) there is no bitmap.
+    bool NewOperation(std::uint8_t kind);
+    // Opens an operation of the manager on the panel for editing.
+    bool EditParams(TOpManagerField& op);
+    // The operation on the panel (a new one not yet calculated, or one being
+    // edited); null when none.
+    TOpManagerField* Current() const { return current_; }
+    bool CurrentIsNew() const { return pending_ != nullptr; }
+
+    // ---- chaining ----
+    void ChainAll();
+    // Chains from the object the user picks in the view.
+    void ChainByPicking();
+    // Chains the objects the user selects by clicks (Enter ends) or by a window.
+    void ChainSelection(bool window);
+    void DeleteLastChain();
+    void DeleteAllChains();
+    void ReverseChains();
+    void CopyPreviousChains();
+    void OpenChainDialog();
+
+    // ---- leads and tabs ----
+    void OpenLeadDialog();
+    void OpenTabDialog();
+    // Starts the tab placement task; no chains: "450" / "459".
+    void PlaceTabs();
+
+    // ---- calculating ----
+    // Reads the panel and starts the generator; returns at once.
+    void Calculate();
+    bool Calculating() const;
+    // Escape: asks the running calculation to stop.
+    void CancelCalculation();
+
+    // ---- toolpaths ----
+    void ShowToolpath(TOpManagerField& op);
+    void ShowHideAll();
+
+    // Forgets the operation on the panel (the panel hid); a new one that was
+    // never calculated is dropped.
+    void Release();
+    // The drawing was replaced or cleared: nothing on the panel refers to it.
+    void DrawingReplaced();
+
+    TLaserSheets& Sheets() { return *sheets_; }
+    TMachiningDisplay& Display() { return *display_; }
+    TFresaEntryExit& LeadDialog() { return *leadDlg_; }
+    TfrmCncTab& TabDialog() { return *tabDlg_; }
+    TfrmChainSet& ChainDialog() { return *chainDlg_; }
+
+    // Asked to show the machining tab of the left tool window.
+    std::function<void()> ShowCncTab;
+
+signals:
+    // A calculation ended (finished, failed or stopped) and its result was applied.
+    void CalculationFinished();
+
+private:
+    void OpenPanel(std::uint8_t kind);
+    void ConnectSheets();
+    void ChainsChanged(int highlight = -1);
+    void ShowTabsOfCurrent();
+    TBitmap2D* FindBitmap() const;
+    void ShowPixelSize(const TBitmap2D& bitmap);
+    void Message(const std::string& captionKey, const std::string& textKey);
+    void CalculationDone(TCalculation::TResult result, std::uint8_t kind);
+
+    TSession& session_;
+    IDialogs& dialogs_;
+    std::function<void(const QString&)> status_;
+    TfrmToolWin& panel_;
+    TCncTree& tree_;
+    TPZ_00Prog& prog_;
+    std::unique_ptr<TLaserSheets> sheets_;
+    std::unique_ptr<TMachiningDisplay> display_;
+    std::unique_ptr<TCalculation> calc_;
+    TFresaEntryExit* leadDlg_ = nullptr;
+    TfrmCncTab* tabDlg_ = nullptr;
+    TfrmChainSet* chainDlg_ = nullptr;
+
+    std::unique_ptr<TOpManagerField> pending_;  // a new operation until its first calculation
+    TOpManagerField* current_ = nullptr;
+    std::int32_t bitmapId_ = -1;  // the engraving's bitmap
+    bool releasing_ = false;
+};
+
+}  // namespace vornik
