@@ -378,7 +378,7 @@ void TfrmMain::BuildMenus() {
     auto* cncMenu = new QMenu(this);
     cncMenu->setObjectName("mnuCnc");
     for (const char* name : {"mnuCncNew", "mnuCncLaserCut", "mnuCncLaserPocket", "mnuCncLaserEng",
-                             "mnuCncWrite", "mnuEditNc", "mnuCncGrbl"}) {
+                             "mnuCncWrite", "mnuPtAlong", "mnuEditNc", "mnuCncGrbl"}) {
         auto* a = cncMenu->addAction(QString::fromLatin1(name));
         a->setObjectName(QString::fromLatin1(name));
         // Letters and the GRBL panel come with their windows.
@@ -713,6 +713,7 @@ void TfrmMain::BuildMachining() {
     on("mnuCncLaserCut", [this] { machining_->NewOperation(kOpLaserCut); });
     on("mnuCncLaserPocket", [this] { machining_->NewOperation(kOpLaserPocket); });
     on("mnuCncLaserEng", [this] { machining_->NewOperation(kOpLaserEngrave); });
+    on("mnuPtAlong", [this] { machining_->OpenPointsAlong(); });
     cncTree_->OnNewLaserCut = [this] { machining_->NewOperation(kOpLaserCut); };
     cncTree_->OnNewLaserPocket = [this] { machining_->NewOperation(kOpLaserPocket); };
     cncTree_->OnNewLaserEngrave = [this] { machining_->NewOperation(kOpLaserEngrave); };

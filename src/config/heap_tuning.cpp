@@ -11,7 +11,11 @@ void UseHugePageHeap(char** argv) {
     (void)argv;
 #elif defined(__linux__) && defined(__GLIBC__)
     constexpr const char* kMarker = "VORNIK_HEAP_TUNED";
-    constexpr const char* kTunable = "glibc.malloc.hugetlb=1";
+    // The calculations run on worker threads: with an arena of their own
+    // they would allocate from heaps that are given back and faulted in
+    // again at every run (a toolpath drawn on a worker took six times as
+    // long as on the main thread); one arena keeps them on the tuned heap.
+    constexpr const char* kTunable = "glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1";
     // Once only: a restarted program (or one started by a restarted one)
     // never restarts again, whatever the outcome.
     if (std::getenv(kMarker)) return;

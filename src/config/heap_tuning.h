@@ -8,7 +8,8 @@
 namespace vornik {
 
 // Called first thing in main: when the environment does not yet ask the
-// allocator for huge pages, adds that request (keeping any other settings)
+// allocator for huge pages, adds that request and one arena for all threads
+// (keeping any other settings)
 // and starts the same program again with the same arguments. Returns only
 // when no restart is needed or the restart failed; the program then simply
 // runs with the ordinary heap. Does nothing in builds with a sanitizer,

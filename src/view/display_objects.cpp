@@ -288,4 +288,22 @@ void TDisplayContainer::Segments(const std::vector<float>& xyz, const TShapeStyl
     v.insert(v.end(), xyz.begin(), xyz.end());
 }
 
+void TDisplayContainer::Segments(std::vector<float>&& xyz, const TShapeStyle& style) {
+    auto& v = BatchFor(TDisplayBatch::Lines, style).xyz;
+    if (v.empty())
+        v = std::move(xyz);
+    else
+        v.insert(v.end(), xyz.begin(), xyz.end());
+}
+
+void TDisplayContainer::Append(const TDisplayContainer& other) {
+    for (const TDisplayBatch& b : other.batches_) {
+        TDisplayBatch& mine = BatchFor(b.kind, b.style, b.pointSize);
+        mine.xyz.insert(mine.xyz.end(), b.xyz.begin(), b.xyz.end());
+        mine.normals.insert(mine.normals.end(), b.normals.begin(), b.normals.end());
+    }
+    images_.insert(images_.end(), other.images_.begin(), other.images_.end());
+    ++revision_;
+}
+
 }  // namespace vornik

@@ -108,6 +108,11 @@ public:
     void Surface(const std::vector<TStlTriangle>& mesh, const TMatrix4& m, const TShapeStyle& style) override;
     // Adds raw segment pairs (x, y, z per end) of one style (grid, axes).
     void Segments(const std::vector<float>& xyz, const TShapeStyle& style);
+    // The same, taking the array over when the style's batch is still empty.
+    void Segments(std::vector<float>&& xyz, const TShapeStyle& style);
+    // Adds everything `other` holds (its batches join this one's of the same
+    // kind and style).
+    void Append(const TDisplayContainer& other);
 
 private:
     TDisplayBatch& BatchFor(TDisplayBatch::Kind kind, const TShapeStyle& style, float pointSize = 1);

@@ -262,10 +262,10 @@ TPZGLViewer::SceneState TPZGLViewer::CurrentState() const {
     return st;
 }
 
-std::array<const TDisplayContainer*, 7> TPZGLViewer::Containers() const {
-    return {&scene_.SelectionContainer, &scene_.MarkerContainer, &scene_.ChainContainer,
-            &scene_.DrawingContainer,   &scene_.StockContainer,  &scene_.AxesContainer,
-            &scene_.GridContainer};
+std::array<const TDisplayContainer*, 8> TPZGLViewer::Containers() const {
+    return {&scene_.SelectionContainer, &scene_.MarkerContainer,  &scene_.ChainContainer,
+            &scene_.ToolpathContainer,  &scene_.DrawingContainer, &scene_.StockContainer,
+            &scene_.AxesContainer,      &scene_.GridContainer};
 }
 
 void TPZGLViewer::ClearToBackground() {

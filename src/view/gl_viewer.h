@@ -60,12 +60,12 @@ private:
     // (0 for hidden ones) and the look.
     struct SceneState {
         TViewMatrix mvp{};
-        std::array<std::uint64_t, 7> revisions{};
+        std::array<std::uint64_t, 8> revisions{};
         std::uint32_t background = 0;
         bool depthTest = false;
     };
     SceneState CurrentState() const;
-    std::array<const TDisplayContainer*, 7> Containers() const;
+    std::array<const TDisplayContainer*, 8> Containers() const;
     void ClearToBackground();
     void RenderScene(const TViewMatrix& mvp);
     void DrawCache(float dx, float dy);

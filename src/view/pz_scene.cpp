@@ -467,8 +467,9 @@ void TPZScene::PaintSoftware(QPainter& p) {
         const auto t = TransformRow({v[0], v[1], v[2], 1}, mvp);
         return QPointF(W * (t[0] / 2 + 0.5), H - H * (t[1] / 2 + 0.5));
     };
-    for (const TDisplayContainer* c : {&SelectionContainer, &MarkerContainer, &ChainContainer,
-                                       &DrawingContainer, &StockContainer, &AxesContainer, &GridContainer}) {
+    for (const TDisplayContainer* c :
+         {&SelectionContainer, &MarkerContainer, &ChainContainer, &ToolpathContainer, &DrawingContainer,
+          &StockContainer, &AxesContainer, &GridContainer}) {
         if (!c->Visible) continue;
         for (const auto& im : c->Images()) {
             // The image mapped onto its quad (top-left, top-right,

@@ -1,7 +1,7 @@
 #pragma once
 // TPZScene: the one view of the drawing. It holds the display containers in
-// their drawing order (selection, markers, chains, drawing, stock, then axes
-// and grid), the orthographic camera, the grid, the status and scale texts
+// their drawing order (selection, markers, chains, toolpaths, drawing, stock,
+// then axes and grid), the orthographic camera, the grid, the status and scale texts
 // and the screen-space overlay the interactive tasks draw on, and it handles
 // the view's own mouse navigation. The viewer widget is a QOpenGLWidget that
 // keeps every container in GPU buffers; where no OpenGL context can be made
@@ -42,6 +42,9 @@ public:
 
     // ---- containers, in drawing order ----
     TDisplayContainer SelectionContainer, MarkerContainer, ChainContainer, DrawingContainer, StockContainer;
+    // The shown toolpaths of the machining operations; a rebuild of the
+    // drawing leaves it alone.
+    TDisplayContainer ToolpathContainer;
     TDisplayContainer AxesContainer, GridContainer;
     // The pens of layers, for the objects' display (set by the session).
     TLayerLookup Layers;

@@ -29,6 +29,7 @@
 #include "app/machining/laser_sheets.h"
 #include "app/machining/lead_dialog.h"
 #include "app/machining/machining_display.h"
+#include "app/machining/points_along.h"
 #include "app/machining/tab_dialog.h"
 #include "app/main_window.h"
 #include "cli/commands.h"
@@ -36,6 +37,7 @@
 #include "fake_dialogs.h"
 #include "model/drawing.h"
 #include "model/primitives.h"
+#include "model/undo.h"
 #include "test_support.h"
 #include "view/pz_scene.h"
 
@@ -81,6 +83,12 @@ struct MachiningWindow : ::testing::Test {
         ASSERT_TRUE(M().Calculating());
         ASSERT_TRUE(done.count() > 0 || done.wait(600000));
         EXPECT_FALSE(M().Calculating());
+    }
+    // Waits for the time estimate to reach the status area (it is started
+    // once the result is shown, and runs on a worker).
+    void WaitForEstimate() {
+        QSignalSpy shown(&M(), &TMachiningCommands::EstimateShown);
+        ASSERT_TRUE(shown.wait(600000));
     }
     // A vornik-cli subcommand on this test's data folder; its standard output.
     std::string Cli(int (*run)(const std::vector<std::string>&, cli::CliEnv&),
@@ -185,6 +193,8 @@ TEST_F(MachiningWindow, LaserCutOfTheSamplePartEqualsTheCommandLines) {
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->child(1)->text(0), QString("Toolpath (%1)").arg(ToolpathVertexCount(op.Toolpath)));
     EXPECT_GT(ToolpathVertexCount(op.Toolpath), 0u);
+    EXPECT_GT(w->Scene().ToolpathContainer.SegmentCount(), 0u);
+    WaitForEstimate();
     EXPECT_TRUE(w->StatusMessage().startsWith("Estimated time:")) << w->StatusMessage().toStdString();
 
     Cli(cli::RunCut, {"--kerf", "0.1", "--lead-in", "line:2", "--tabs", "50,-1", "-o",
@@ -432,15 +442,20 @@ TEST_F(MachiningWindow, ShowHideAllAndShowToolpath) {
     ASSERT_EQ(Ops().Operations.size(), 1u);
     TOpManagerField& op = *Ops().Operations.front();
     EXPECT_EQ(op.PathShown, 0);
-    const std::size_t before = w->Scene().DrawingContainer.SegmentCount();
+    EXPECT_EQ(w->Scene().ToolpathContainer.SegmentCount(), 0u);
     M().ShowToolpath(op);
     EXPECT_EQ(op.PathShown, 1);
-    EXPECT_GT(w->Scene().DrawingContainer.SegmentCount(), before);
+    // 30 vertices in 6 curves: 24 moves, 5 rapid moves between the curves, arcs in pieces.
+    EXPECT_GE(w->Scene().ToolpathContainer.SegmentCount(), 29u);
+    WaitForEstimate();
     EXPECT_TRUE(w->StatusMessage().startsWith("Estimated time:"));
+    // A rebuild of the drawing keeps the toolpaths.
+    w->Redraw();
+    EXPECT_GE(w->Scene().ToolpathContainer.SegmentCount(), 29u);
     // One click hides every path, the next shows the enabled ones.
     M().ShowHideAll();
     EXPECT_EQ(op.PathShown, 0);
-    EXPECT_EQ(w->Scene().DrawingContainer.SegmentCount(), before);
+    EXPECT_EQ(w->Scene().ToolpathContainer.SegmentCount(), 0u);
     M().ShowHideAll();
     EXPECT_EQ(op.PathShown, 1);
     w->findChild<QToolButton*>("sbtShowHidePath")->click();
@@ -476,4 +491,29 @@ TEST_F(MachiningWindow, EveryCaptionOfTheSheetsIsInBothLanguages) {
                 << file << " frmToolWin " << key << (window ? " (window)" : "");
         }
     }
+}
+
+TEST_F(MachiningWindow, PointsAlongAChainPreviewAndAddAsOneUndoStep) {
+    TPZ_01Cmp2D& d = w->Drawing();
+    auto* line = d.AddObject(-1, std::make_unique<TLine2D>(-1, Point2D(0, 0), Point2D(20, 0)));
+    w->findChild<QAction*>("mnuPtAlong")->trigger();
+    TPointsAlongSheet& p = M().PointsAlong();
+    ASSERT_TRUE(w->ToolWin().IsShowing());
+    p.ChainFrom(*static_cast<TObject2D*>(line));
+    ASSERT_EQ(p.Chains().Count(), 1);
+    EXPECT_EQ(p.txtLength->text(), "20");
+    EXPECT_EQ(p.txtBtPoints->text(), "10");
+    EXPECT_EQ(p.PreviewObjects(), 3);  // a circle at both ends and in the middle
+    p.chkAlPoints->setChecked(true);
+    EXPECT_EQ(p.PreviewObjects(), 6);
+    p.txtNumPtAlong->clear();
+    EXPECT_EQ(p.PreviewObjects(), 0);
+    p.txtNumPtAlong->setText("5");
+    EXPECT_EQ(p.PreviewObjects(), 10);
+    const int before = d.ObjectsCount();
+    p.sbtPtAlongOk->click();
+    EXPECT_FALSE(w->ToolWin().IsShowing());
+    EXPECT_EQ(d.ObjectsCount(), before + 10);
+    w->Undo().Undo();
+    EXPECT_EQ(d.ObjectsCount(), before);
 }

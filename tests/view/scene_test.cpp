@@ -207,3 +207,29 @@ TEST_F(SceneFixture, TheShippedSampleShowsEveryKindOfObject) {
     EXPECT_GE(lineColours, 4u);  // lines, curves, fill outlines and text each in their layer's pen
     EXPECT_EQ(scene.DrawingContainer.Images().size(), 1u);
 }
+
+// Appending joins batches of the same kind and style, keeps the others apart,
+// and tells the view to upload again; a moved array is taken over whole.
+TEST(DisplayContainer, AppendJoinsBatchesOfTheSameStyle) {
+    const TShapeStyle red{TRgba{1, 0, 0, 1}, 1}, blue{TRgba{0, 0, 1, 1}, 2};
+    TDisplayContainer a, b;
+    a.Segments(std::vector<float>{0, 0, 0, 1, 0, 0}, red);
+    b.Segments(std::vector<float>{1, 0, 0, 1, 1, 0, 1, 1, 0, 0, 1, 0}, red);
+    b.Segments(std::vector<float>{0, 0, 0, 0, 5, 0}, blue);
+    b.Point(TPoint3D(3, 3, 0), red, 4);
+    const auto before = a.Revision();
+    a.Append(b);
+    EXPECT_GT(a.Revision(), before);
+    EXPECT_EQ(a.SegmentCount(), 4u);
+    ASSERT_EQ(a.Batches().size(), 3u);
+    EXPECT_EQ(a.Batches()[0].xyz.size(), 18u);  // both red line batches, in order
+    EXPECT_EQ(a.Batches()[0].xyz[6], 1);
+    EXPECT_EQ(b.SegmentCount(), 3u);  // the source keeps its own
+    std::vector<float> big(600, 0.5f);
+    const float* data = big.data();
+    TDisplayContainer c;
+    c.Segments(std::move(big), blue);
+    EXPECT_EQ(c.Batches()[0].xyz.data(), data);
+    c.Segments(std::vector<float>(6, 1.0f), blue);
+    EXPECT_EQ(c.SegmentCount(), 101u);
+}

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/apply_language.h"
 #include "app/command_panel/command_panel.h"
@@ -16,6 +17,7 @@
 #include "app/machining/lead_dialog.h"
 #include "app/machining/machining_display.h"
 #include "app/machining/machining_tasks.h"
+#include "app/machining/points_along.h"
 #include "app/machining/tab_dialog.h"
 #include "app/progress_bar.h"
 #include "app/session.h"
@@ -24,6 +26,10 @@
 #include "machining/chain_drawing.h"
 #include "model/bitmap_object.h"
 #include "model/drawing.h"
+#include "nc/gcode_reader.h"
+#include "nc/gcode_writer.h"
+#include "nc/operation_view.h"
+#include "simulation/simulator.h"
 #include "toolpath/laser_cut.h"
 #include "toolpath/laser_engrave.h"
 #include "toolpath/laser_pocket.h"
@@ -63,7 +69,8 @@ TMachiningCommands::TMachiningCommands(TSession& session, IDialogs& dialogs,
       prog_(prog),
       sheets_(std::make_unique<TLaserSheets>(session.Config, session.Language, dialogs)),
       display_(std::make_unique<TMachiningDisplay>(session)),
-      calc_(std::make_unique<TCalculation>()) {
+      calc_(std::make_unique<TCalculation>()),
+      estimate_(std::make_unique<TCalculation>()) {
     for (auto [sheet, name] : {std::pair{sheets_->Library().Sheet(), "sheetLaserLib"},
                                {sheets_->SheetChain, "sheetChain"},
                                {sheets_->SheetLaserCut, "sheetLaserCut"},
@@ -73,11 +80,11 @@ TMachiningCommands::TMachiningCommands(TSession& session, IDialogs& dialogs,
     leadDlg_ = new TFresaEntryExit(dialogParent, session_.Config, session_.Language, dialogs_);
     tabDlg_ = new TfrmCncTab(dialogParent, session_.Config, session_.Language);
     chainDlg_ = new TfrmChainSet(dialogParent, session_.Language);
+    ptAlong_ = std::make_unique<TPointsAlongSheet>(session_, panel_, prog_, dialogs_);
     ConnectSheets();
     calc_->OnProgress = [this](int position) {
         if (session_.Progress) session_.Progress->ShowPosition(position);
     };
-    session_.Scene->OnRebuilt = [this] { display_->DrawShownToolpaths(); };
     panel_.OnHidden = [this] { Release(); };
 }
 
@@ -86,7 +93,6 @@ TMachiningCommands::~TMachiningCommands() {
     delete leadDlg_;
     delete tabDlg_;
     delete chainDlg_;
-    if (session_.Scene) session_.Scene->OnRebuilt = nullptr;
     panel_.OnHidden = nullptr;
     if (session_.Progress) session_.Progress->SetRunningToken(nullptr);
 }
@@ -241,9 +247,15 @@ void TMachiningCommands::Release() {
     leadDlg_->hide();
     display_->ClearChains();
     display_->ClearTabs();
+    ptAlong_->Release();
     pending_.reset();
     current_ = nullptr;
     releasing_ = false;
+}
+
+bool TMachiningCommands::OpenPointsAlong() {
+    if (panel_.IsShowing() || Calculating()) return false;
+    return ptAlong_->Open();
 }
 
 void TMachiningCommands::DrawingReplaced() {
@@ -424,29 +436,41 @@ void TMachiningCommands::Calculate() {
     job->Chains = current_->Chains;
     job->Comment = current_->Comment;
     const double systemTol = session_.Config.SystemTol, chainTol = session_.Config.ChainTol;
-    TCalculation::TWork work = [kind, image, systemTol, chainTol](TOpManagerField& op, IProgress& progress) {
+    // The worker draws the new toolpath too, so the window only shows it.
+    auto display = std::make_shared<TDisplayContainer>();
+    const TToolpathLook look = TToolpathLook::From(session_.Config);
+    TCalculation::TWork work = [kind, image, systemTol, chainTol, display, look](TOpManagerField& op,
+                                                                                 IProgress& progress) {
+        TToolpathReport report;
         switch (kind) {
             case kOpLaserPocket:
-                return TLaserPocket(op, progress, systemTol, chainTol).Run();
+                report = TLaserPocket(op, progress, systemTol, chainTol).Run();
+                break;
             case kOpLaserEngrave:
-                return TLaserEng(op, image->Image, image->Box, progress, systemTol).Run();
+                report = TLaserEng(op, image->Image, image->Box, progress, systemTol).Run();
+                break;
             default:
-                return TLaserCut(op, progress, systemTol, chainTol).Run();
+                report = TLaserCut(op, progress, systemTol, chainTol).Run();
         }
+        if (report.Ok) EmitToolpath(op.Toolpath, look, *display);
+        return report;
     };
+    // The buttons go first: showing the progress bar lets pending events run.
+    for (QPushButton* b : {sheets_->sbtlasCutCalculate, sheets_->sbtLasPocCalculate, sheets_->sbtLasEngCal})
+        b->setEnabled(false);
     TUserBreak_ProgBar* bar = session_.Progress.get();
     if (bar) {
         bar->Begin();
         bar->SetRunningToken(&calc_->Token());
     }
-    for (QPushButton* b : {sheets_->sbtlasCutCalculate, sheets_->sbtLasPocCalculate, sheets_->sbtLasEngCal})
-        b->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    calc_->Start(std::move(job), std::move(work),
-                 [this, kind](TCalculation::TResult result) { CalculationDone(std::move(result), kind); });
+    calc_->Start(std::move(job), std::move(work), [this, kind, display](TCalculation::TResult result) {
+        CalculationDone(std::move(result), kind, display);
+    });
 }
 
-void TMachiningCommands::CalculationDone(TCalculation::TResult result, std::uint8_t kind) {
+void TMachiningCommands::CalculationDone(TCalculation::TResult result, std::uint8_t kind,
+                                         std::shared_ptr<const TDisplayContainer> display) {
     QApplication::restoreOverrideCursor();
     for (QPushButton* b : {sheets_->sbtlasCutCalculate, sheets_->sbtLasPocCalculate, sheets_->sbtLasEngCal})
         b->setEnabled(true);
@@ -496,11 +520,15 @@ void TMachiningCommands::CalculationDone(TCalculation::TResult result, std::uint
     } else {
         tree_.Refresh(op);
     }
-    session_.Scene->Rebuild(false);
-    const QString time = Q(display_->TimeText(op));
+    display_->SetToolpathDisplay(op, std::move(display));
+    display_->ShowToolpaths();
     // The job is done: the panel closes (and forgets the operation).
     panel_.HidePanel();
-    if (status_) status_(time);
+    // The estimate copies the toolpath: the window shows the result first.
+    QTimer::singleShot(0, this, [this, shown = &op] {
+        for (const auto& held : session_.Operations->Operations)
+            if (held.get() == shown) ShowEstimate(*shown);
+    });
     emit CalculationFinished();
 }
 
@@ -508,8 +536,47 @@ void TMachiningCommands::CalculationDone(TCalculation::TResult result, std::uint
 
 void TMachiningCommands::ShowToolpath(TOpManagerField& op) {
     op.PathShown = op.PathShown ? 0 : 1;
-    session_.Scene->Rebuild(false);
-    if (op.PathShown && status_) status_(Q(display_->TimeText(op)));
+    display_->ShowToolpaths();
+    if (op.PathShown) ShowEstimate(op);
+}
+
+bool TMachiningCommands::Estimating() const {
+    return estimate_->Running();
+}
+
+void TMachiningCommands::ShowEstimate(const TOpManagerField& op) {
+    if (estimate_->Running()) {
+        estimateAgain_ = &op;
+        return;
+    }
+    // The replay of the toolpath runs on copies: the window may change the
+    // operation, the settings or the post while it runs.
+    auto job = std::make_unique<TOpManagerField>(op.Kind);
+    *job->Params = *op.Params;
+    job->Toolpath = op.Toolpath;
+    job->Comment = op.Comment;
+    auto config = std::make_shared<const TAppConfig>(session_.Config);
+    auto writer = std::make_shared<TScriveGCode>(*session_.Writer);
+    auto reader = std::make_shared<TLeggeGCode>(*session_.Reader);
+    auto time = std::make_shared<std::string>();
+    TCalculation::TWork work = [config, writer, reader, time](TOpManagerField& replayed, IProgress&) {
+        struct TNoDisplay final : ISimDisplay {
+            void Polyline(TSimLineKind, const TSimStyle&, std::span<const TSpacePoint>) override {}
+        } none;
+        TSimulatore2D sim(*config, nullptr, *writer, *reader, none);
+        sim.DrawToolpath(ProgramView(replayed));
+        *time = FormatDuration(sim.TotalSeconds());
+        return TToolpathReport{};
+    };
+    estimate_->Start(std::move(job), std::move(work), [this, time](TCalculation::TResult result) {
+        if (result.Report.Ok && result.Exception.empty() && status_)
+            status_(Q(session_.Language.StringText("754") + *time));
+        if (const TOpManagerField* again = std::exchange(estimateAgain_, nullptr)) {
+            for (const auto& held : session_.Operations->Operations)
+                if (held.get() == again) ShowEstimate(*again);
+        }
+        emit EstimateShown();
+    });
 }
 
 void TMachiningCommands::ShowHideAll() {
@@ -519,7 +586,7 @@ void TMachiningCommands::ShowHideAll() {
         op->PathShown = op->PathShown ? 0 : 1;
     }
     ops.ShowAll = !ops.ShowAll;
-    session_.Scene->Rebuild(false);
+    display_->ShowToolpaths();
 }
 
 }  // namespace vornik

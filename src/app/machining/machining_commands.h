@@ -17,6 +17,7 @@
 
 #include "app/machining/calculation.h"
 #include "toolpath/operations.h"
+#include "view/display_objects.h"
 
 class QWidget;
 
@@ -33,6 +34,7 @@ class TFresaEntryExit;
 class TfrmCncTab;
 class TfrmChainSet;
 class TBitmap2D;
+class TPointsAlongSheet;
 
 class TMachiningCommands final : public QObject {
     Q_OBJECT
@@ -81,6 +83,10 @@ public:
     void ShowToolpath(TOpManagerField& op);
     void ShowHideAll();
 
+    // The points-along-a-chain command; false while the panel is busy.
+    bool OpenPointsAlong();
+    TPointsAlongSheet& PointsAlong() { return *ptAlong_; }
+
     // Forgets the operation on the panel (the panel hid); a new one that was
     // never calculated is dropped.
     void Release();
@@ -96,9 +102,17 @@ public:
     // Asked to show the machining tab of the left tool window.
     std::function<void()> ShowCncTab;
 
+    // Estimates the machining time of `op` on a worker thread (on copies of
+    // it, the configuration, the writer and the reader) and shows "754" and
+    // the time in the status area when it is known.
+    void ShowEstimate(const TOpManagerField& op);
+    bool Estimating() const;
+
 signals:
     // A calculation ended (finished, failed or stopped) and its result was applied.
     void CalculationFinished();
+    // The time estimate of ShowEstimate was shown.
+    void EstimateShown();
 
 private:
     void OpenPanel(std::uint8_t kind);
@@ -108,7 +122,9 @@ private:
     TBitmap2D* FindBitmap() const;
     void ShowPixelSize(const TBitmap2D& bitmap);
     void Message(const std::string& captionKey, const std::string& textKey);
-    void CalculationDone(TCalculation::TResult result, std::uint8_t kind);
+    // Applies a finished run; `display` is the new toolpath drawn by the worker.
+    void CalculationDone(TCalculation::TResult result, std::uint8_t kind,
+                         std::shared_ptr<const TDisplayContainer> display);
 
     TSession& session_;
     IDialogs& dialogs_;
@@ -119,9 +135,12 @@ private:
     std::unique_ptr<TLaserSheets> sheets_;
     std::unique_ptr<TMachiningDisplay> display_;
     std::unique_ptr<TCalculation> calc_;
+    std::unique_ptr<TCalculation> estimate_;
+    const TOpManagerField* estimateAgain_ = nullptr;  // asked for while an estimate ran
     TFresaEntryExit* leadDlg_ = nullptr;
     TfrmCncTab* tabDlg_ = nullptr;
     TfrmChainSet* chainDlg_ = nullptr;
+    std::unique_ptr<TPointsAlongSheet> ptAlong_;
 
     std::unique_ptr<TOpManagerField> pending_;  // a new operation until its first calculation
     TOpManagerField* current_ = nullptr;

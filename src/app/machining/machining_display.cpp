@@ -6,8 +6,6 @@
 #include "app/session.h"
 #include "machining/clipper_bridge.h"
 #include "model/vector_text.h"
-#include "nc/operation_view.h"
-#include "simulation/simulator.h"
 #include "view/pz_scene.h"
 
 namespace vornik {
@@ -49,24 +47,6 @@ TPlanePoint Direction(const TACurva& c, std::size_t seg, bool atEnd) {
     if (len <= 0) return {1, 0};
     return {dx / len, dy / len};
 }
-
-// Draws simulated moves into a display container.
-class TContainerSim final : public ISimDisplay {
-public:
-    explicit TContainerSim(TDisplayContainer& c) : c_(c) {}
-    void Polyline(TSimLineKind, const TSimStyle& style, std::span<const TSpacePoint> points) override {
-        std::vector<TPoint3D> pts;
-        pts.reserve(points.size());
-        for (const auto& p : points) pts.emplace_back(p.X, p.Y, p.Z);
-        c_.Polyline(pts, {ColorFromWin(style.Colour), static_cast<float>(std::max(1, style.Width))});
-    }
-    void PointCloud(const TSimStyle& style, std::span<const TSpacePoint> points, double) override {
-        for (const auto& p : points) c_.Point(TPoint3D(p.X, p.Y, p.Z), {ColorFromWin(style.Colour), 1}, 2);
-    }
-
-private:
-    TDisplayContainer& c_;
-};
 
 }  // namespace
 
@@ -181,23 +161,126 @@ void TMachiningDisplay::DrawTabs() {
     scene.Repaint();
 }
 
-void TMachiningDisplay::DrawShownToolpaths() {
-    if (!session_.Operations || !session_.Writer || !session_.Reader) return;
-    TContainerSim sink(session_.Scene->DrawingContainer);
-    for (const auto& op : session_.Operations->Operations) {
-        if (!op->PathShown || op->Toolpath.empty()) continue;
-        TSimulatore2D sim(session_.Config, &session_.Language, *session_.Writer, *session_.Reader, sink);
-        sim.DrawToolpath(ProgramView(*op));
-    }
+TToolpathLook TToolpathLook::From(const TAppConfig& config) {
+    auto style = [](std::int32_t colour, std::int32_t width) {
+        return TShapeStyle{ColorFromWin(static_cast<std::uint32_t>(colour)),
+                           static_cast<float>(std::max(1, width))};
+    };
+    TToolpathLook look;
+    look.Rapid = style(config.ToolPathG0, config.ToolPathG0LW);
+    look.Feed = style(config.ToolPathG1, config.ToolPathG1LW);
+    look.Arc = style(config.ToolPathG2, config.ToolPathG2LW);
+    look.ChordTol = config.SimulTol > 0 ? config.SimulTol : 0.01;
+    return look;
 }
 
-std::string TMachiningDisplay::TimeText(const TOpManagerField& op) const {
-    struct TNoDisplay final : ISimDisplay {
-        void Polyline(TSimLineKind, const TSimStyle&, std::span<const TSpacePoint>) override {}
-    } none;
-    TSimulatore2D sim(session_.Config, &session_.Language, *session_.Writer, *session_.Reader, none);
-    sim.DrawToolpath(ProgramView(op));
-    return sim.TimeText();
+void EmitToolpath(const TNcList& toolpath, const TToolpathLook& look, TDisplayContainer& out) {
+    // Segment pairs per style, counted first and handed over once each: a
+    // sheet of parts is hundreds of thousands of moves, and growing the
+    // arrays or looking the batch up move by move took longer than the rest.
+    struct TArcSteps {
+        double Cx, Cy, Vx, Vy, Cos, Sin;  // centre, start radius vector, rotation per piece
+        int Pieces;
+    };
+    std::vector<TArcSteps> arcs;
+    std::size_t rapids = 0, feeds = 0, arcPieces = 0;
+    bool first = true;
+    for (const TCurvaNci3d& c : toolpath) {
+        if (c.Vertices.empty() || c.KindCode == kNcGreyDots || c.KindCode == kNcDots) continue;
+        if (!first) ++rapids;
+        first = false;
+        for (std::size_t i = 1; i < c.Vertices.size(); ++i) {
+            const TAVertice3d &a = c.Vertices[i - 1], &b = c.Vertices[i];
+            if (b.Kind == kStraight) {
+                ++feeds;
+                continue;
+            }
+            const TSpan span = TSpan::Of(a, b);
+            const double sweep = span.SignedSweep();
+            const int n = std::clamp(ArcChordCount(span.Radius(), sweep, look.ChordTol), 1, kMaxArcPieces);
+            arcs.push_back({b.Center.X, b.Center.Y, a.Point.X - b.Center.X, a.Point.Y - b.Center.Y,
+                            std::cos(sweep / n), std::sin(sweep / n), n});
+            arcPieces += static_cast<std::size_t>(n);
+        }
+    }
+    std::vector<float> rapid(rapids * 6), feed(feeds * 6), arc(arcPieces * 6);
+    float *r = rapid.data(), *f = feed.data(), *g = arc.data();
+    auto put = [](float*& at, double x1, double y1, double z1, double x2, double y2, double z2) {
+        at[0] = static_cast<float>(x1), at[1] = static_cast<float>(y1), at[2] = static_cast<float>(z1);
+        at[3] = static_cast<float>(x2), at[4] = static_cast<float>(y2), at[5] = static_cast<float>(z2);
+        at += 6;
+    };
+    std::size_t nextArc = 0;
+    const TSpacePoint* last = nullptr;
+    for (const TCurvaNci3d& c : toolpath) {
+        if (c.Vertices.empty()) continue;
+        if (c.KindCode == kNcGreyDots || c.KindCode == kNcDots) {
+            for (const auto& v : c.Vertices)
+                out.Point(TPoint3D(v.Point.X, v.Point.Y, v.Point.Z), look.Feed, 2);
+            continue;
+        }
+        const TSpacePoint& start = c.Vertices.front().Point;
+        if (last) put(r, last->X, last->Y, last->Z, start.X, start.Y, start.Z);
+        for (std::size_t i = 1; i < c.Vertices.size(); ++i) {
+            const TSpacePoint &a = c.Vertices[i - 1].Point, &b = c.Vertices[i].Point;
+            if (c.Vertices[i].Kind == kStraight) {
+                put(f, a.X, a.Y, a.Z, b.X, b.Y, b.Z);
+                continue;
+            }
+            const TArcSteps& s = arcs[nextArc++];
+            double vx = s.Vx, vy = s.Vy, x = a.X, y = a.Y, z = a.Z;
+            for (int k = 1; k <= s.Pieces; ++k) {
+                const double nx = vx * s.Cos - vy * s.Sin, ny = vx * s.Sin + vy * s.Cos;
+                vx = nx, vy = ny;
+                const bool end = k == s.Pieces;
+                const double tx = end ? b.X : s.Cx + vx, ty = end ? b.Y : s.Cy + vy;
+                const double tz = a.Z + (b.Z - a.Z) * k / s.Pieces;
+                put(g, x, y, z, tx, ty, tz);
+                x = tx, y = ty, z = tz;
+            }
+        }
+        last = &c.Vertices.back().Point;
+    }
+    if (!rapid.empty()) out.Segments(std::move(rapid), look.Rapid);
+    if (!feed.empty()) out.Segments(std::move(feed), look.Feed);
+    if (!arc.empty()) out.Segments(std::move(arc), look.Arc);
+}
+
+void TMachiningDisplay::SetToolpathDisplay(const TOpManagerField& op,
+                                           std::shared_ptr<const TDisplayContainer> display) {
+    std::erase_if(drawn_, [&](const TDrawnToolpath& d) { return d.Op == &op; });
+    drawn_.push_back({&op, op.Toolpath.data(), op.Toolpath.size(), std::move(display)});
+}
+
+void TMachiningDisplay::ShowToolpaths() {
+    TPZScene& scene = *session_.Scene;
+    TDisplayContainer& c = scene.ToolpathContainer;
+    c.Clear();
+    std::vector<TDrawnToolpath> kept;
+    if (session_.Operations) {
+        const TToolpathLook look = TToolpathLook::From(session_.Config);
+        for (const auto& op : session_.Operations->Operations) {
+            auto it = std::find_if(drawn_.begin(), drawn_.end(), [&](const TDrawnToolpath& d) {
+                return d.Op == op.get() && d.Data == op->Toolpath.data() && d.Curves == op->Toolpath.size();
+            });
+            TDrawnToolpath drawn = it != drawn_.end() ? *it : TDrawnToolpath{};
+            if (!op->PathShown || op->Toolpath.empty()) {
+                // Kept for the next show while the toolpath stays the same.
+                if (drawn.Display) kept.push_back(std::move(drawn));
+                continue;
+            }
+            if (!drawn.Display) {
+                auto display = std::make_shared<TDisplayContainer>();
+                EmitToolpath(op->Toolpath, look, *display);
+                drawn = {op.get(), op->Toolpath.data(), op->Toolpath.size(), std::move(display)};
+            }
+            c.Append(*drawn.Display);
+            kept.push_back(std::move(drawn));
+        }
+    }
+    // Operations that are gone take their drawings with them.
+    drawn_ = std::move(kept);
+    scene.Repaint();
 }
 
 }  // namespace vornik
