@@ -17,6 +17,19 @@ TRect2D CopyControlPoints(const TPointsSet2D& cps, TPointsSet2D& profile) {
     return profile.Extension();
 }
 
+// A profile point of a spline of order k takes about k * k steps, and a file
+// may hold any order up to 255 (a degree up to the point count) with any
+// precision up to 65535: a few kilobytes would then keep the program busy
+// for minutes, at every redraw. Orders up to 4 (cubic curves) get every
+// sample asked for; higher orders at high precisions get fewer, so that one
+// profile never takes more than this.
+constexpr long long kMaxProfileSteps = 1LL << 20;
+
+int SamplesWithinBudget(int samples, int order) {
+    const long long most = std::max(2LL, kMaxProfileSteps / (static_cast<long long>(order) * order));
+    return static_cast<int>(std::min<long long>(samples, most));
+}
+
 }  // namespace
 
 // ---- TBSpline2D ----
@@ -42,6 +55,7 @@ TRect2D TBSpline2D::FillProfile(TPointsSet2D& profile, int n) {
     const int k = Order;
     if (count < k || k < 1) return CopyControlPoints(ControlPoints, profile);
     if (n == 0) return kEmptyRect2D;
+    n = SamplesWithinBudget(n, k);
     std::vector<TPoint2D> cps;
     for (const TPoint2D& p : ControlPoints.Points()) cps.push_back(CartesianPoint2D(p));
     // The knot vector's range; count - 2 for the usual order 3.
@@ -180,6 +194,7 @@ TRect2D TPZBSpline2D::FillProfile(TPointsSet2D& profile, int precision) {
     // A knot vector that cannot belong to these points (a damaged import)
     // shows the control polygon rather than reading outside the vectors.
     if (!UsableKnots(Knots, count, p) || m < 2) return CopyControlPoints(ControlPoints, profile);
+    m = SamplesWithinBudget(m, p + 1);
     const int n = count - 1;
     const double u0 = Knots.front(), u1 = Knots.back();
     std::vector<double> N;

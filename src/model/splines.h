@@ -28,6 +28,8 @@ public:
 protected:
     // Fewer points than the order: the control points. Otherwise N + 1
     // points: t = (i / N) (n - 2) for i < N, then the last control point.
+    // Orders above 4 at high precisions get a smaller N, which bounds the
+    // work of a profile.
     TRect2D FillProfile(TPointsSet2D& profile, int n) override;
 };
 
@@ -58,8 +60,10 @@ public:
 protected:
     // Fewer points than the degree: the control points. Otherwise
     // max(CurvePrecision, n) samples (stored back as the precision) from
-    // the first to the last knot. A knot vector that does not fit the
-    // control points and degree gives the control polygon instead.
+    // the first to the last knot (degrees above 3 at high precisions get
+    // fewer, which bounds the work of a profile). A knot vector that does
+    // not fit the control points and degree gives the control polygon
+    // instead.
     TRect2D FillProfile(TPointsSet2D& profile, int n) override;
 
 private:

@@ -6,9 +6,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <span>
+#include <vector>
 
 #include "config/file_util.h"
 #include "drawing_support.h"
+#include "geometry_asserts.h"
 #include "geometry/exceptions.h"
 #include "model/bitmap_object.h"
 #include "model/label.h"
@@ -148,6 +151,42 @@ TEST(DrawingFile, EveryClassRoundTripsByteForByte) {
             .write(reinterpret_cast<const char*>(first.data()), static_cast<std::streamsize>(first.size()));
     }
     EXPECT_EQ(ReadFixture("every_class.tvd"), first);
+}
+
+// Splines of orders no program draws, at the highest precision: each
+// profile point costs about order * order steps, and this file once took
+// minutes to open. The profiles are sampled more coarsely instead.
+TEST(DrawingFile, HighOrderSplinesGetBoundedProfiles) {
+    std::vector<TPoint2D> pts;
+    for (int i = 0; i < 41; ++i) pts.push_back(Point2D(i, i % 2));
+    if (std::getenv("VORNIK_UPDATE_FIXTURES")) {
+        TPZ_01Cmp2D d;
+        auto uniform = std::make_unique<TBSpline2D>(0, std::span(pts).first(40));
+        uniform->Order = 40;
+        uniform->SetCurvePrecision(65000);
+        d.AddObject(-1, std::move(uniform));
+        auto nurbs = std::make_unique<TPZBSpline2D>(0, pts);
+        nurbs->Degree = 40;
+        nurbs->Knots.assign(41, 0.0);
+        nurbs->Knots.resize(82, 1.0);
+        nurbs->SetCurvePrecision(65000);
+        d.AddObject(-1, std::move(nurbs));
+        d.SaveToFile(kFixtures / "high_order_splines.tvd");
+    }
+    TPZ_01Cmp2D d;
+    Load(d, ReadFixture("high_order_splines.tvd"));
+    ASSERT_EQ(d.ObjectsCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto* curve = dynamic_cast<TCurve2D*>(d.GetObject2D(i));
+        ASSERT_NE(curve, nullptr);
+        EXPECT_EQ(curve->CurvePrecision(), 65000);
+        curve->BeginUseProfilePoints();
+        EXPECT_GT(curve->ProfileCount(), 100) << i;
+        EXPECT_LT(curve->ProfileCount(), 65000) << i;
+        EXPECT_PT_NEAR(curve->ProfilePoints().Get(0), pts.front(), 1e-9);
+        EXPECT_PT_NEAR(curve->ProfilePoints().Get(curve->ProfileCount() - 1), pts[i == 0 ? 39 : 40], 1e-9);
+        curve->EndUseProfilePoints();
+    }
 }
 
 TEST(DrawingFile, SaveToFileAndLoadFromFile) {
