@@ -238,7 +238,7 @@ TEST_F(Machining, TheWrittenProgramOpensInTheExternalEditorWithTheFileAsItsOneAr
     w->Output().Run(nullptr);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "b.nc"));
     ASSERT_EQ(dialogs.Shown.size(), 1);
-    EXPECT_TRUE(dialogs.Shown[0].contains(Q(language.StringText("488"))));
+    EXPECT_TRUE(dialogs.Shown[0].contains(Q(language.StringText("490"))));
 }
 
 TEST_F(Machining, AWrittenProgramOpensInTheGCodeEditorAndEditNcOpensAChosenOne) {

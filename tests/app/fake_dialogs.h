@@ -29,8 +29,15 @@ public:
         if (UncheckDiscardOperations) checked = false;
         return Next();
     }
-    QString OpenFileName(const QString&, const QString&) override { return NextFile(); }
-    QString SaveFileName(const QString&, const QString&, const QString&) override { return NextFile(); }
+    int FileDialogs = 0;  // open and save dialogs shown
+    QString OpenFileName(const QString&, const QString&) override {
+        ++FileDialogs;
+        return NextFile();
+    }
+    QString SaveFileName(const QString&, const QString&, const QString&) override {
+        ++FileDialogs;
+        return NextFile();
+    }
     bool ChooseColor(std::uint32_t& bgr) override {
         bgr = 0x00FF00FF;
         return true;

@@ -7,10 +7,16 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <functional>
 
 #include "app/apply_language.h"
+#include "app/command_panel/command_panel.h"
 #include "fake_dialogs.h"
+#include "model/drawing.h"
+#include "model/primitives.h"
+#include "model/undo.h"
 #include "test_support.h"
+#include "view/pz_scene.h"
 
 using namespace vornik;
 
@@ -22,13 +28,64 @@ TEST(MainWindow, HasTheLayoutsNamedParts) {
     EXPECT_EQ(w.windowTitle(), "Vornik");
     for (const char* bar : {"tbrFile", "tbrCreate", "tbrView", "tbrEdit"})
         EXPECT_NE(w.findChild<QToolBar*>(bar), nullptr) << bar;
-    for (const char* action : {"sbtNew", "sbtOpen", "sbtSave", "sbtUndo", "sbtAutozoom", "sbtSetting"})
-        EXPECT_NE(w.findChild<QAction*>(action), nullptr) << action;
     for (const char* widget :
          {"toolWin", "tabGeo", "TreeGeo", "SGInfoEdit", "tabCnc", "TreeCnc", "sbtChangePst", "sbtRunPst",
           "sbtShowHidePath", "tbrStatusBar", "lblCoordinate", "StatusBarMess", "sbtLayer", "sbtDone",
           "sbtCancel", "pnlGraphicView"})
         EXPECT_NE(w.findChild<QWidget*>(widget), nullptr) << widget;
+}
+
+// Every command a user can reach on the file, view and edit tool bars does
+// something he can see: a dialog, a message, a panel, a changed view or drawing.
+TEST(MainWindow, EachReachableCommandDoesSomething) {
+    test::TempDir dir;
+    TAppConfig config(dir.path());
+    TLanguage language;
+    language.Open(VORNIK_SOURCE_DIR "/resources", "languages/english");
+    test::FakeDialogs dialogs;
+    TfrmMain w(config, language, nullptr, &dialogs, false);
+    w.resize(1000, 700);
+    auto scale = [&] { return w.Scene().Camera.SceneScale; };
+    auto line = [&] {
+        TGraphicObject* l =
+            w.Drawing().AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D(0, 0), TPoint2D(100, 50)));
+        w.Undo().Record(ukCreate, std::vector<std::int32_t>{l->ID});
+    };
+    struct Case {
+        const char* action;
+        std::function<void()> before;
+        std::function<bool(double scaleBefore)> happened;
+    };
+    int files = 0;
+    auto askedForAFile = [&](double) { return dialogs.FileDialogs > files; };
+    auto warned = [&](double) { return !dialogs.Shown.isEmpty(); };
+    auto zoomed = [&](double before) { return scale() != before; };
+    const std::vector<Case> cases = {
+        {"sbtOpen", {}, askedForAFile},
+        {"mnuMerge", {}, askedForAFile},
+        {"sbtSave", {}, warned},  // nothing to save: a warning
+        {"mnuSaveAs", {}, warned},
+        {"sbtNew", line, [&](double) { return w.Drawing().ObjectsCount() == 0 && !dialogs.Shown.isEmpty(); }},
+        {"sbtSetting", {}, [&](double) { return w.ToolWin().IsShowing(); }},
+        {"sbtZoomIn", {}, zoomed},
+        {"sbtZoomBack", {}, zoomed},
+        {"sbtAutozoom", line, zoomed},
+        {"sbtUndo", line, [&](double) { return w.Drawing().ObjectsCount() == 0; }},
+        {"mnuEditNc", {}, askedForAFile},
+    };
+    for (const Case& c : cases) {
+        QAction* a = w.findChild<QAction*>(c.action);
+        ASSERT_NE(a, nullptr) << c.action;
+        EXPECT_TRUE(a->isEnabled()) << c.action;
+        w.ToolWin().HidePanel();
+        w.Drawing().DeleteAllObjects();
+        dialogs.Shown.clear();
+        files = dialogs.FileDialogs;
+        if (c.before) c.before();
+        const double before = scale();
+        a->trigger();
+        EXPECT_TRUE(c.happened(before)) << c.action;
+    }
 }
 
 TEST(MainWindow, LanguageSwitchRelabels) {

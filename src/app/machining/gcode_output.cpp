@@ -84,7 +84,7 @@ QString TGCodeOutput::Run(const TOpManagerField* one) {
         return {};
     }
     if (status_)
-        status_(QString::number(writer.LineCount()) + " " + Q(language.StringText("487")) + " " + chosen);
+        status_(QString::number(writer.LineCount()) + " " + Q(language.StringText("489")) + " " + chosen);
     Open(chosen);
     return chosen;
 }
@@ -99,7 +99,7 @@ void TGCodeOutput::Open(const QString& file) {
     const QString editor = Q(config.ExtEditor).trimmed();
     if (editor.isEmpty() || !StartProgram(editor, {file}))
         dialogs_.Message(IDialogs::Icon::Error, Q(session_.Language.StringText("450")),
-                         Q(session_.Language.StringText("488")) + " " + editor);
+                         Q(session_.Language.StringText("490")) + " " + editor);
 }
 
 }  // namespace vornik
