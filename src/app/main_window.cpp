@@ -386,6 +386,10 @@ void TfrmMain::BuildMenus() {
                       QLatin1String(name) != QLatin1String("mnuCncGrbl"));
     }
     findChild<QAction*>("sbtCnc")->setMenu(cncMenu);
+    // The machining button only opens its menu: a click shows it at once.
+    if (auto* cncButton = qobject_cast<QToolButton*>(
+            findChild<QToolBar*>("tbrFile")->widgetForAction(findChild<QAction*>("sbtCnc"))))
+        cncButton->setPopupMode(QToolButton::InstantPopup);
 
     // The geometry tree's menu.
     treeMenu_ = new QMenu(this);
