@@ -243,6 +243,7 @@ void TfrmMain::BuildToolBars() {
     };
     for (const auto& b : bars) {
         auto* bar = addToolBar(QString::fromLatin1(b.name));
+        if (QLatin1String(b.name) == QLatin1String("tbrFile")) fileBar_ = bar;
         bar->setObjectName(QString::fromLatin1(b.name));
         bar->setIconSize(QSize(24, 24));
         bar->installEventFilter(this);
@@ -295,6 +296,7 @@ void TfrmMain::BuildToolWindow() {
         b->setText(QString::fromLatin1(text));
         buttons->addWidget(b);
         if (QLatin1String(name) == QLatin1String("sbtRunPst")) runPst_ = b;
+        if (QLatin1String(name) == QLatin1String("sbtShowHidePath")) showHidePath_ = b;
     }
     cncLayout->addLayout(buttons);
     tabs->addTab(cnc, "Machining");
@@ -388,7 +390,7 @@ void TfrmMain::BuildMenus() {
     findChild<QAction*>("sbtCnc")->setMenu(cncMenu);
     // The machining button only opens its menu: a click shows it at once.
     if (auto* cncButton = qobject_cast<QToolButton*>(
-            findChild<QToolBar*>("tbrFile")->widgetForAction(findChild<QAction*>("sbtCnc"))))
+            fileBar_->widgetForAction(Action("sbtCnc"))))
         cncButton->setPopupMode(QToolButton::InstantPopup);
 
     // The geometry tree's menu.
@@ -723,7 +725,7 @@ void TfrmMain::BuildMachining() {
     cncTree_->OnNewLaserEngrave = [this] { machining_->NewOperation(kOpLaserEngrave); };
     cncTree_->OnEditParams = [this](TOpManagerField& op) { machining_->EditParams(op); };
     cncTree_->OnShowToolpath = [this](TOpManagerField& op) { machining_->ShowToolpath(op); };
-    connect(findChild<QToolButton*>("sbtShowHidePath"), &QToolButton::clicked, this,
+    connect(showHidePath_, &QToolButton::clicked, this,
             [this] { machining_->ShowHideAll(); });
 }
 

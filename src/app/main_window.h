@@ -193,7 +193,9 @@ private:
     TMachiningCommands* machining_ = nullptr;  // a child of the command panel
     QTabWidget* treeTabs_ = nullptr;
     QTreeWidget* treeCnc_ = nullptr;
+    QToolBar* fileBar_ = nullptr;
     QToolButton* runPst_ = nullptr;
+    QToolButton* showHidePath_ = nullptr;
     std::unique_ptr<TGCodeOutput> output_;
     QPointer<TfrmGCodeEditor> gcodeEditor_;
 
