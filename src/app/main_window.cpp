@@ -22,6 +22,7 @@
 #include <clocale>
 #include <span>
 
+#include "app/about_dialog.h"
 #include "app/apply_language.h"
 #include "app/cad_commands.h"
 #include "app/command_panel/command_panel.h"
@@ -56,6 +57,7 @@
 
 static void InitIconResources() {
     Q_INIT_RESOURCE(icons);
+    Q_INIT_RESOURCE(about);
 }
 
 namespace vornik {
@@ -173,6 +175,7 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
     layersDlg_ = new TfrmLayer(session_, *dialogs_, this);
     layersDlg_->OnCurrentLayerChanged = [this] { CurrLayerInfo(); };
     machining_->Tp2GeoDialog().OpenLayersDialog = [this] { OpenLayersDialog(); };
+    BuildMenuBar();
     scene_->SetGridUpdates(true);
     ApplyLanguageToWindows();
     if (auto ini = IniFile::Load(config_.ConfigFile)) {
@@ -536,6 +539,7 @@ void TfrmMain::ApplyLanguageToWindows() {
     CurrLayerInfo();
     toolWin_->RefreshTexts();
     if (layersDlg_) layersDlg_->RefreshTexts();
+    if (about_) about_->RefreshTexts();
     AddShortcutsToToolTips();
 }
 
@@ -553,6 +557,8 @@ void TfrmMain::SetStandardKeys() {
         {"sbtDelete", QKeySequence::Delete},  {"sbtZoomIn", QKeySequence::ZoomIn},
         {"sbtZoomBack", QKeySequence::ZoomOut}, {"sbtAutozoom", QKeySequence(Qt::Key_F2)},
         {"sbtRedraw", QKeySequence(Qt::Key_F3)},
+        {"mnuLayerDlg", QKeySequence(Qt::CTRL | Qt::Key_L)}, {"mnuEditNc", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"sbtSetting", QKeySequence::Preferences},
     };
     for (const Key& k : keys) {
         QAction* a = Action(k.action);

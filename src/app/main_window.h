@@ -51,6 +51,8 @@ struct TRaster32;
 // The kind of the file opened last.
 enum class TFileKind { None = 0, Drawing = 1, Dxf = 2, Bitmap = 3, Jpeg = 4, Svg = 5, Stl = 6, Unknown = 7 };
 
+class TAboutDialog;
+
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -158,6 +160,9 @@ private:
     void BuildMachining();
     void BuildGrblPanel();
     void SetStandardKeys();
+    // The menu bar holding every command; built once all commands exist.
+    void BuildMenuBar();
+    void ShowAbout();
     // Tool tips end with the action's keys, as "(Ctrl+S)".
     void AddShortcutsToToolTips();
     // The window's action of that name (every name asked for exists).
@@ -219,6 +224,8 @@ private:
     bool closing_ = false;
     QMenu* recentMenu_ = nullptr;
     QMenu* treeMenu_ = nullptr;
+    QMenu* operationMenu_ = nullptr;  // the menu bar's selected-operation submenu
+    TAboutDialog* about_ = nullptr;   // a child of the window, made on first use
     QTreeWidgetItem* currentLayerNode_ = nullptr;
     QTreeWidgetItem* menuNode_ = nullptr;
 };

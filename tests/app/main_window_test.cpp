@@ -4,11 +4,16 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <functional>
+#include <set>
 
+#include "app/about_dialog.h"
 #include "app/apply_language.h"
 #include "app/command_panel/command_panel.h"
 #include "app/grbl_panel/grbl_panel.h"
@@ -124,4 +129,70 @@ TEST(MainWindow, WindowKeysAreAppliedAndSavedAtClose) {
     EXPECT_EQ(saved.fWPW, 1000);
     EXPECT_EQ(saved.fWPH, 650);
     EXPECT_FALSE(saved.fWPMax);
+}
+
+// Every command of the tool bars, the status bar's tools and the view's and
+// geometry tree's context menus can be found in the menu bar, as the same
+// action, so its state and keys agree with the button's.
+TEST(MainWindow, MenuBarHoldsEveryCommand) {
+    TAppConfig config;
+    TLanguage language;
+    language.Open(VORNIK_SOURCE_DIR "/resources", "languages/english");
+    test::FakeDialogs dialogs;
+    TfrmMain w(config, language, nullptr, &dialogs, false);
+    std::set<QAction*> inBar;
+    std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            inBar.insert(a);
+            if (a->menu()) collect(a->menu());
+        }
+    };
+    for (QAction* top : w.menuBar()->actions()) collect(top->menu());
+    QStringList titles;
+    for (QAction* top : w.menuBar()->actions()) titles << top->text();
+    EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&View", "&Draw", "&Modify", "M&achining", "&Tools", "&Help"}));
+
+    // Twins of the same command (a context-menu copy of a tool-bar button) need one entry.
+    const std::set<QString> twins = {"mnuZoomIn", "mnuZoomOut", "mnuAutozoom", "mnuZoomWin", "mnuPan",
+                                     "mnuDone",   "mnuCancel",  "mnuCoord",    "sbtSnap",   "sbtLayer",
+                                     "sbtUseOrtho", "sbtWinSel", "mnuSnap2Grid", "mnuOnOff", "mnuHideAllBut",
+                                     "mnuTreeDelete", "sbtCnc", "sbtSave", "sbtOpen",
+                                     // Snap modes: the status bar's drop-down is in the bar.
+                                     "mnuEndPoint", "mnuMidPoint", "mnuCenter", "mnuPoint", "mnuAuto"};
+    auto check = [&](QWidget* holder) {
+        for (QAction* a : holder->actions()) {
+            if (a->isSeparator() || a->objectName().isEmpty() || twins.count(a->objectName())) continue;
+            if (a->menu() && !a->objectName().startsWith("sbt")) continue;
+            // A split button runs one of its drop-down's commands, which are in the bar.
+            if (w.findChild<QMenu*>(a->objectName() + "Menu")) continue;
+            EXPECT_TRUE(inBar.count(a)) << a->objectName().toStdString() << " of "
+                                        << holder->objectName().toStdString();
+        }
+    };
+    for (QToolBar* bar : w.findChildren<QToolBar*>()) check(bar);
+    for (const char* name : {"PopupDestro", "PopupTreeGeo", "mnuCnc", "sbtPointMenu", "sbtLineMenu", "sbtCircleMenu",
+                             "sbtArcMenu", "sbtEllipseMenu"})
+        if (auto* m = w.findChild<QMenu*>(name)) check(m);
+        else ADD_FAILURE() << name;
+    // Menu keys are the actions' own.
+    EXPECT_EQ(w.findChild<QAction*>("mnuSave")->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(w.findChild<QAction*>("mnuLayerDlg")->shortcut(), QKeySequence("Ctrl+L"));
+}
+
+TEST(MainWindow, AboutShowsTheVersionAndTheAcknowledgements) {
+    TAppConfig config;
+    TLanguage language;
+    language.Open(VORNIK_SOURCE_DIR "/resources", "languages/italiano");
+    test::FakeDialogs dialogs;
+    TfrmMain w(config, language, nullptr, &dialogs, false);
+    w.findChild<QAction*>("sbtAbout")->trigger();
+    auto* about = w.findChild<TAboutDialog*>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->windowTitle(), "Informazioni su Vornik");
+    EXPECT_EQ(about->findChild<QLabel*>("lblVersion")->text(), "Versione " + TAboutDialog::Version());
+    EXPECT_FALSE(TAboutDialog::Version().isEmpty());
+    for (const char* needed : {"Qt 6", "Clipper", "Expat", "zlib", "libjpeg", "Dr. A. V. Hershey", "James Hurt"})
+        EXPECT_TRUE(about->Acknowledgements().contains(needed)) << needed;
+    about->close();
 }
