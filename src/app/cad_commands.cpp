@@ -1,5 +1,7 @@
 #include "app/cad_commands.h"
 
+#include "app/info_edit.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QKeyEvent>
@@ -9,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -214,6 +217,10 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
     prog_.Language = &language;
     prog_.Drawing = &drawing;
     prog_.UndoRedo = &undo;
+    // The grid and its Apply button are the main window's; the pages are ours.
+    info_ = new TInfoEdit(*window.findChild<QTableWidget*>("SGInfoEdit"), *window.findChild<QPushButton*>("btnInfoApply"),
+                          language, config, drawing, undo, this);
+    undo.OnBeforeUndo = [this] { HideValuePage(); };
     prog_.CurvePrecision = static_cast<std::uint16_t>(config.MaxCurveSeg);
     if (config.SnapX > 0) prog_.XSnap = config.SnapX;
     if (config.SnapY > 0) prog_.YSnap = config.SnapY;
@@ -265,7 +272,10 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
             p.UseOrto = true;
             restoreOrto_ = false;
         }
-        HideValuePage();
+        // Select entity and distance leave their result in the grid.
+        if (!keepInfo_) HideValuePage();
+        keepInfo_ = false;
+        livePage_ = 0;
         p.UsaSnap = false;
         if (registeredCommand_) {
             afterCommandPrompt_ = true;
@@ -300,6 +310,9 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
     }
     Connect("sbtMoveNode", [this] { CmdMoveNode(); });
     Connect("sbtDistance", [this] { CmdDistance(); });
+    if (auto* edit = window_.findChild<QToolBar*>("tbrEdit"))
+        AddCommandAction(edit, "sbtSelEntity", "Object data", "objinfo", nullptr);
+    Connect("sbtSelEntity", [this] { CmdSelectEntity(); });
 
     Connect("sbtZoomWin", [this] { prog_.InterruptOperation(TPZ_20PrgZoomArea::StaticClass()); });
     Connect("mnuZoomWin", [this] { prog_.InterruptOperation(TPZ_20PrgZoomArea::StaticClass()); });
@@ -438,13 +451,49 @@ void TCadCommands::CmdSpline() {
 void TCadCommands::CmdMoveNode() {
     auto p = std::make_unique<TPZ_50SelectObjectsParam>(5);
     p->AfterState = TPZ_60EditSelectedPrimitive::StaticClass();
+    p->OnSelected = [this](TPZ_50SelectObjectsParam&, TGraphicObject* o, bool added, int) {
+        if (o && added && OnObjectPicked) OnObjectPicked(*o);
+    };
     Start({1208, "movenode", "212", TSnapSwitch::Off, 0, &TCadCommands::CmdMoveNode},
           TPZ_50Seleziona1Ogg::StaticClass(), std::move(p));
 }
 
 void TCadCommands::CmdDistance() {
+    auto p = std::make_unique<TPZ_70Sel2PuntiParam>();
+    p->OnMeasure = [this](const TPoint2D& a, const TPoint2D& b) {
+        info_->ShowLive(TwoPointsPage("2200", a, b));
+        keepInfo_ = true;
+    };
     Start({1402, "distance", "250", TSnapSwitch::On, 34, &TCadCommands::CmdDistance},
-          TPZ_70Sel2Punti::StaticClass(), std::make_unique<TPZ_70Sel2PuntiParam>());
+          TPZ_70Sel2Punti::StaticClass(), std::move(p));
+}
+
+void TCadCommands::CmdSelectEntity() {
+    auto p = std::make_unique<TPZ_50SelectObjectsParam>(5);
+    p->OnSelected = [this](TPZ_50SelectObjectsParam&, TGraphicObject* o, bool added, int) {
+        if (!o || !added) return;
+        scene_.SelectionList.clear();
+        scene_.ShowSelectionOnly();
+        info_->ShowObject(*o);
+        keepInfo_ = info_->Showing();
+        if (OnObjectPicked) OnObjectPicked(*o);
+    };
+    Start({1404, "objinfo", "232", TSnapSwitch::Off, 0, &TCadCommands::CmdSelectEntity},
+          TPZ_50Seleziona1Ogg::StaticClass(), std::move(p));
+}
+
+void TCadCommands::ShowLivePage() {
+    if (!prog_.Busy() || livePage_ == 0 || page_ != 0) return;
+    TPZ_00State* state = prog_.CurrentState();
+    TPZ_00CADPrgParam* param = state ? state->Param : nullptr;
+    const TPrimitive2D* drawn = nullptr;
+    if (auto* u = dynamic_cast<TPZ_40DrawUnSizedPrimitiveParam*>(param))
+        drawn = u->Primitive.get();
+    else if (auto* a = dynamic_cast<TPZ_40DrawArcoPrimitiveParam*>(param))
+        drawn = a->Primitive.get();
+    else if (auto* e = dynamic_cast<TPZ_40DrawEOPrimitiveParam*>(param))
+        drawn = e->Primitive.get();
+    if (drawn) info_->ShowLive(LivePage(*drawn));
 }
 
 void TCadCommands::StartPositioned(const TCommand& command, std::unique_ptr<TObject2D> object, bool explode) {
@@ -456,7 +505,10 @@ void TCadCommands::StartPositioned(const TCommand& command, std::unique_ptr<TObj
 void TCadCommands::Start(const TCommand& command, TCADStateClass state,
                          std::unique_ptr<TPZ_00CADPrgParam> param) {
     if (prog_.Suspended()) return;
+    info_->Hide();
     ShowValuePage(command.page);
+    keepInfo_ = false;
+    livePage_ = FindValuePage(command.page) ? 0 : command.page;
     // The hint of a tool button, or a message text.
     QString hint = Q(language_.StringText(command.hintKey));
     if (hint.isEmpty()) hint = Q(language_.MainHintText(command.hintKey));
@@ -697,8 +749,11 @@ void TCadCommands::ShowValuePage(int page) {
     }
     // Showing the same page again keeps what was typed.
     if (page == page_) return;
+    info_->Hide();
     page_ = page;
     fillingPage_ = true;
+    grid->setColumnCount(2);
+    grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     grid->setRowCount(static_cast<int>(p->rows.size()));
     grid->setHorizontalHeaderLabels({Q(language_.StringText(p->caption)), Q(language_.StringText("1005"))});
     for (int i = 0; i < grid->rowCount(); ++i) {
@@ -714,7 +769,7 @@ void TCadCommands::ShowValuePage(int page) {
 void TCadCommands::HideValuePage() {
     if (restartingPage_) return;
     page_ = 0;
-    if (auto* grid = window_.findChild<QTableWidget*>("SGInfoEdit")) grid->hide();
+    info_->Hide();
 }
 
 // ---- recent commands and keys ----
@@ -783,6 +838,8 @@ bool TCadCommands::eventFilter(QObject* watched, QEvent* event) {
             auto* e = static_cast<QMouseEvent*>(event);
             const QPoint p = e->position().toPoint();
             prog_.ViewMouseMove(p.x(), p.y(), ShiftOf(e->modifiers(), e->buttons()));
+            // After the task has moved its rubber band to the cursor.
+            ShowLivePage();
             break;
         }
         case QEvent::MouseButtonPress: {

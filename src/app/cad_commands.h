@@ -29,6 +29,8 @@ class TLanguage;
 class TAppConfig;
 class TSceneViewPort;
 class TObject2D;
+class TGraphicObject;
+class TInfoEdit;
 class TfrmCoord;
 class TfrmGrid;
 class TSetGrid;
@@ -73,12 +75,18 @@ public:
     // Move node and distance of the edit tool bar.
     void CmdMoveNode();
     void CmdDistance();
+    // Select entity: the picked object's data in the info grid.
+    void CmdSelectEntity();
 
     // The parameters of the command pages (point grid, bolt circle, polar
     // line, circle by diameter, polar arc), indices 0 to 30.
     std::array<double, 31> Values{};
     // The command page shown in the info grid (0: none).
     int Page() const { return page_; }
+    // The grid's object and live pages.
+    TInfoEdit& Info() { return *info_; }
+    // An object picked by select entity or move node, for the geometry tree.
+    std::function<void(TGraphicObject&)> OnObjectPicked;
 
     // "Coordinate": opens the coordinate dialog with the cursor point; OK
     // makes the typed point a left click of the running task.
@@ -130,6 +138,8 @@ private:
     void UpdateSnapImage();
     void ShowValuePage(int page);
     void HideValuePage();
+    // The live rows of the primitive being drawn, while a drawing command runs.
+    void ShowLivePage();
     void UpdateBusyControls();
 
     QMainWindow& window_;
@@ -147,6 +157,9 @@ private:
     std::vector<Recent> recent_;
     std::map<QAction*, void (TCadCommands::*)()> splitDefault_;
     std::unique_ptr<TSetGrid> setGrid_;
+    TInfoEdit* info_ = nullptr;  // a child of this object
+    int livePage_ = 0;          // the running command's display page, 0 none
+    bool keepInfo_ = false;     // the ended command's page stays (select entity, distance)
     TfrmCoord* coordDlg_ = nullptr;
     TfrmGrid* gridDlg_ = nullptr;
     int snapOffset_ = 0;

@@ -80,7 +80,7 @@ void TfrmMain::BuildMenuBar() {
           "-", "mnuCncNew"}},
         {"mnuBarTools",
          "&Tools",
-         {"sbtDistance", "sbtCoord", "-", ">mnuSnap", "mnuOrtho", "mnuWinSelect", "mnuSBGridSet", "-",
+         {"sbtSelEntity", "sbtDistance", "sbtCoord", "-", ">mnuSnap", "mnuOrtho", "mnuWinSelect", "mnuSBGridSet", "-",
           "sbtVect", "-", "sbtSetting"}},
         {"mnuBarHelp", "&Help", {"sbtAbout"}},
     };

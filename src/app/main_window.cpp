@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
@@ -25,6 +26,7 @@
 #include "app/about_dialog.h"
 #include "app/apply_language.h"
 #include "app/cad_commands.h"
+#include "app/info_edit.h"
 #include "app/command_panel/command_panel.h"
 #include "app/drawing_import.h"
 #include "app/geo_tree.h"
@@ -165,6 +167,14 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
     ConnectCommands();
     // After the menus: the CAD program adds its items to them.
     cad_ = new TCadCommands(*this, *scene_, *drawing_, *undo_, language_, config_);
+    cad_->Info().OnMessage = [this](const QString& text) {
+        SetStatusMessage(text);
+        if (!text.isEmpty()) dialogs_->Message(IDialogs::Icon::Warning, QString(), text);
+    };
+    cad_->Info().OnChanged = [this] { scene_->Rebuild(false); };
+    cad_->OnObjectPicked = [this](TGraphicObject& o) {
+        if (auto* node = static_cast<QTreeWidgetItem*>(o.TreeNode)) findChild<QTreeWidget*>("TreeGeo")->setCurrentItem(node);
+    };
     BuildCncTree();
 
     // The command panel: it switches the grid on and applies the language
@@ -295,8 +305,12 @@ void TfrmMain::BuildToolWindow() {
     info->setObjectName("SGInfoEdit");
     info->horizontalHeader()->setStretchLastSection(true);
     info->hide();
+    auto* apply = new QPushButton(geo);
+    apply->setObjectName("btnInfoApply");
+    apply->hide();
     geoLayout->addWidget(treeGeo);
     geoLayout->addWidget(info);
+    geoLayout->addWidget(apply, 0, Qt::AlignRight);
     tabs->addTab(geo, "Geometry");
 
     auto* cnc = new QWidget;
@@ -540,6 +554,7 @@ void TfrmMain::ApplyLanguageToWindows() {
     toolWin_->RefreshTexts();
     if (layersDlg_) layersDlg_->RefreshTexts();
     if (about_) about_->RefreshTexts();
+    if (cad_) cad_->Info().RefreshTexts();
     AddShortcutsToToolTips();
 }
 
@@ -980,6 +995,8 @@ void TfrmMain::TreeClicked(QTreeWidgetItem* item) {
     if (TGraphicObject* o = drawing_->GetObject(id)) {
         scene_->SelectionList = {o};
         scene_->ShowSelectionOnly();
+        treeTabs_->setCurrentIndex(0);
+        cad_->Info().ShowObject(*o);
     }
 }
 

@@ -16,7 +16,9 @@ namespace {
 TInfoRow Point(const char* key, const TPoint2D& p, bool editable) {
     return {key, {}, {p.X, p.Y}, editable};
 }
-TInfoRow Number(const char* key, double v, bool editable) { return {key, {}, {v}, editable}; }
+TInfoRow Number(const char* key, double v, bool editable) {
+    return {key, {}, {v}, editable};
+}
 TInfoRow Degrees(const char* key, double radians, bool editable) {
     TInfoRow r{key, {}, {RadToDeg(radians)}, editable};
     r.Angle = true;
@@ -28,10 +30,14 @@ TInfoRow Count(const char* key, double n) {
     return r;
 }
 
-TPoint2D At(const TInfoRow& r) { return {r.Values.at(0), r.Values.at(1)}; }
+TPoint2D At(const TInfoRow& r) {
+    return {r.Values.at(0), r.Values.at(1)};
+}
 
 // Control point i in the drawing, as X and Y.
-TPoint2D World(const TPrimitive2D& o, int i) { return CartesianPoint2D(o.WorldControlPoint(i)); }
+TPoint2D World(const TPrimitive2D& o, int i) {
+    return CartesianPoint2D(o.WorldControlPoint(i));
+}
 
 double Norm(double a) {
     a = std::fmod(a, 2 * M_PI);
@@ -83,7 +89,8 @@ TInfoPage EntityPage(const TGraphicObject& object) {
     } else if (auto* e = dynamic_cast<const TEllipse2D*>(&object)) {
         const TPoint2D p0 = World(*e, 0), p1 = World(*e, 1);
         page.CaptionKey = "1550";
-        page.Rows = {Number("1551", std::abs(p1.X - p0.X), false), Number("1552", std::abs(p1.Y - p0.Y), false)};
+        page.Rows = {Number("1551", std::abs(p1.X - p0.X), false),
+                     Number("1552", std::abs(p1.Y - p0.Y), false)};
     } else if (auto* f = dynamic_cast<const TFrame2D*>(&object)) {
         page.CaptionKey = "1300";
         page.Rows = {Point("1301", World(*f, 0), true), Point("1302", World(*f, 1), true)};
@@ -98,7 +105,8 @@ TInfoPage EntityPage(const TGraphicObject& object) {
         page.Rows = {Point("1901", World(*t, 0), false)};
     } else if (auto* k = dynamic_cast<const TBlock2D*>(&object)) {
         page.CaptionKey = "1900";
-        page.CaptionSuffix = " " + std::string(k->SourceBlock() ? k->SourceBlock()->NameText() : BlockNameText(k->SourceName));
+        page.CaptionSuffix =
+            " " + std::string(k->SourceBlock() ? k->SourceBlock()->NameText() : BlockNameText(k->SourceName));
         TPoint2D at = k->OriginPoint;
         if (k->HasTransform()) at = CartesianPoint2D(k->GetModelTransform().TransformPoint2D(at));
         page.Rows = {Point("1901", at, false),
@@ -117,7 +125,11 @@ TInfoPage EntityPage(const TGraphicObject& object) {
     return page;
 }
 
-std::string ApplyEntityPage(TGraphicObject& object, const TInfoPage& edited) {
+namespace {
+
+// Checks the edited page and, with `write`, writes it into the object. Every
+// check comes before the first change: a refused page changes nothing.
+std::string CheckOrApply(TGraphicObject& object, const TInfoPage& edited, bool write) {
     const TInfoPage current = EntityPage(object);
     if (!SameShape(current, edited)) return "1492";
     if (!AllFinite(edited)) return "1492";
@@ -131,6 +143,7 @@ std::string ApplyEntityPage(TGraphicObject& object, const TInfoPage& edited) {
     if (auto* b = dynamic_cast<TBitmap2D*>(&object)) {
         const TPoint2D c1 = At(rows[0]), c2 = At(rows[1]);
         if (c1.X == c2.X || c1.Y == c2.Y) return "1490";
+        if (!write) return {};
         b->ControlPoints.SetPoint(0, local(c1));
         b->ControlPoints.SetPoint(1, local(c2));
         b->Alpha = static_cast<float>(std::clamp(std::round(rows[4].Values[0]), 1.0, 100.0) / 100.0);
@@ -138,6 +151,7 @@ std::string ApplyEntityPage(TGraphicObject& object, const TInfoPage& edited) {
         const TPoint2D c = At(rows[0]);
         const double r = rows[1].Values[0];
         if (!(r > 0)) return "1490";
+        if (!write) return {};
         const double s = DegToRad(rows[2].Values[0]), e = DegToRad(rows[3].Values[0]);
         const TPoint2D oc = local(c);
         // Angles are given in the drawing; the arc keeps its own in its coordinates.
@@ -156,23 +170,28 @@ std::string ApplyEntityPage(TGraphicObject& object, const TInfoPage& edited) {
         const TPoint2D c = At(rows[0]);
         const double r = rows[1].Values[0];
         if (!(r > 0)) return "1490";
+        if (!write) return {};
         ci->ControlPoints.SetPoint(0, local(c));
         ci->ControlPoints.SetPoint(1, local({c.X + r, c.Y}));
     } else if (dynamic_cast<TFrame2D*>(&object)) {
         const TPoint2D c1 = At(rows[0]), c2 = At(rows[1]);
         if (c1.X == c2.X || c1.Y == c2.Y) return "1490";
+        if (!write) return {};
         prim->ControlPoints.SetPoint(0, local(c1));
         prim->ControlPoints.SetPoint(1, local(c2));
     } else if (dynamic_cast<TLine2D*>(&object)) {
         const TPoint2D p1 = At(rows[0]), p2 = At(rows[1]);
         if (p1 == p2) return "1491";
+        if (!write) return {};
         prim->ControlPoints.SetPoint(0, local(p1));
         prim->ControlPoints.SetPoint(1, local(p2));
     } else if (dynamic_cast<TPunto2D*>(&object)) {
+        if (!write) return {};
         prim->ControlPoints.SetPoint(0, local(At(rows[0])));
     } else if (dynamic_cast<TPolyline2D*>(&object)) {
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (i > 0 && At(rows[i]) == At(rows[i - 1])) return "1491";
+        if (!write) return {};
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (rows[i].Values != current.Rows[i].Values)
                 prim->ControlPoints.SetPoint(static_cast<int>(i), local(At(rows[i])));
@@ -181,6 +200,17 @@ std::string ApplyEntityPage(TGraphicObject& object, const TInfoPage& edited) {
     }
     object.UpdateExtension();
     return {};
+}
+
+}  // namespace
+
+std::string CheckEntityPage(const TGraphicObject& object, const TInfoPage& edited) {
+    // Nothing is written on this path.
+    return CheckOrApply(const_cast<TGraphicObject&>(object), edited, false);
+}
+
+std::string ApplyEntityPage(TGraphicObject& object, const TInfoPage& edited) {
+    return CheckOrApply(object, edited, true);
 }
 
 TInfoPage TwoPointsPage(const std::string& captionKey, const TPoint2D& p1, const TPoint2D& p2) {
@@ -201,21 +231,24 @@ TInfoPage LivePage(const TPrimitive2D& drawn) {
         if (n < 4) return page;
         const TArcGeometry g = static_cast<const TArco2D&>(drawn).GetArcGeometry();
         page.CaptionKey = "1410";
-        page.Rows = {Point("1411", g.C, false), Number("1412", g.R, false), Degrees("1513", g.StartAngle, false),
-                     Degrees("1514", g.EndAngle, false)};
+        page.Rows = {Point("1411", g.C, false), Number("1412", g.R, false),
+                     Degrees("1513", g.StartAngle, false), Degrees("1514", g.EndAngle, false)};
     } else if (dynamic_cast<const TCerchio2D*>(&drawn) && n >= 2) {
         const TPoint2D c = World(drawn, 0);
         page.CaptionKey = "1400";
         page.Rows = {Point("1411", c, false), Number("1413", PointDistance2D(c, World(drawn, 1)), false)};
-    } else if ((dynamic_cast<const TEllipse2D*>(&drawn) || dynamic_cast<const TEllipseOpen2D*>(&drawn)) && n >= 2) {
+    } else if ((dynamic_cast<const TEllipse2D*>(&drawn) || dynamic_cast<const TEllipseOpen2D*>(&drawn)) &&
+               n >= 2) {
         const TPoint2D p0 = World(drawn, 0), p1 = World(drawn, 1);
         page.CaptionKey = "1550";
-        page.Rows = {Number("1551", std::abs(p1.X - p0.X), false), Number("1552", std::abs(p1.Y - p0.Y), false)};
+        page.Rows = {Number("1551", std::abs(p1.X - p0.X), false),
+                     Number("1552", std::abs(p1.Y - p0.Y), false)};
     } else if (dynamic_cast<const TFrame2D*>(&drawn) && n >= 2) {
         const TPoint2D p0 = World(drawn, 0), p1 = World(drawn, 1);
         page.CaptionKey = "1300";
         page.Rows = {Point("1301", p0, false), Point("1302", p1, false),
-                     Number("1303", std::abs(p1.X - p0.X), false), Number("1304", std::abs(p1.Y - p0.Y), false)};
+                     Number("1303", std::abs(p1.X - p0.X), false),
+                     Number("1304", std::abs(p1.Y - p0.Y), false)};
     } else if (dynamic_cast<const TLine2D*>(&drawn) && n >= 2) {
         return TwoPointsPage("1200", World(drawn, 0), World(drawn, 1));
     } else if (dynamic_cast<const TPolyline2D*>(&drawn) && n >= 2) {

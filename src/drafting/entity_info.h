@@ -42,6 +42,9 @@ TInfoPage EntityPage(const TGraphicObject& object);
 // points that must differ and are equal, "1492" a number that is not finite.
 // Opacity is limited to 1..100 percent, not refused.
 std::string ApplyEntityPage(TGraphicObject& object, const TInfoPage& edited);
+// The refusal ApplyEntityPage would give, without changing anything (so an
+// undo step is recorded only for an edit that will be made).
+std::string CheckEntityPage(const TGraphicObject& object, const TInfoPage& edited);
 
 // The rows of two points as the line and distance pages show them: the
 // points, their differences, the distance and the angle of P1 -> P2.

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
@@ -290,4 +291,73 @@ TEST_F(CadWindowTest, StandardKeysRunTheFileCommandsAndShowInTheToolTips) {
     for (QAction* a : w.actions())
         for (const QKeySequence& k : a->shortcuts())
             EXPECT_TRUE(k != QKeySequence(Qt::Key_Escape) && k != QKeySequence(Qt::Key_Return)) << a->objectName().toStdString();
+}
+
+// The info grid: an object picked in the view shows its data; Apply writes an
+// edit back as one undo step; a wrong value is refused with a message.
+TEST_F(CadWindowTest, SelectedCircleIsEditedInTheGridAndUndone) {
+    w.Scene().ZoomToBox(TPoint3D(-100, -100, 0), TPoint3D(100, 100, 0));
+    Trigger("sbtCircle");
+    Click(0, 0);
+    Click(10, 0);
+    ASSERT_EQ(Objects().size(), 1u);
+    auto* grid = w.findChild<QTableWidget*>("SGInfoEdit");
+    auto* apply = w.findChild<QPushButton*>("btnInfoApply");
+
+    Trigger("sbtSelEntity");
+    Click(10, 0);  // on the circle's edge
+    EXPECT_FALSE(w.Cad().Prog().Busy());
+    ASSERT_TRUE(grid->isVisible());
+    EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "Circle");
+    EXPECT_EQ(grid->item(1, 0)->text(), "Radius");
+    EXPECT_EQ(grid->item(1, 1)->text(), QString::fromStdString(config.FormatNumber(10)));
+    EXPECT_TRUE(apply->isVisible());
+
+    // A zero radius is refused: a message, nothing changed, nothing to undo.
+    const std::size_t steps = w.Undo().Entries().size();
+    dialogs.Shown.clear();
+    grid->item(1, 1)->setText("0");
+    QTest::mouseClick(apply, Qt::LeftButton);
+    ASSERT_EQ(dialogs.Shown.size(), 1);
+    EXPECT_TRUE(dialogs.Shown[0].contains(QString::fromStdString(language.StringText("1490"))));
+    EXPECT_EQ(w.Undo().Entries().size(), steps);
+    auto* circle = dynamic_cast<TCerchio2D*>(Objects()[0]);
+    EXPECT_EQ(circle->ControlPoints.Get(1), Point2D(10, 0));
+
+    grid->item(1, 1)->setText("7,5");  // a decimal comma is a point
+    QTest::mouseClick(apply, Qt::LeftButton);
+    circle = dynamic_cast<TCerchio2D*>(Objects()[0]);
+    EXPECT_EQ(circle->ControlPoints.Get(1), Point2D(7.5, 0));
+    EXPECT_EQ(w.Undo().Entries().size(), steps + 1);
+
+    Trigger("sbtUndo");
+    EXPECT_FALSE(grid->isVisible());
+    circle = dynamic_cast<TCerchio2D*>(Objects()[0]);
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->ControlPoints.Get(1), Point2D(10, 0));
+}
+
+// While a line is drawn the grid follows the cursor; the distance command
+// leaves its result shown.
+TEST_F(CadWindowTest, LivePagesWhileDrawingAndMeasuring) {
+    w.Scene().ZoomToBox(TPoint3D(-100, -100, 0), TPoint3D(100, 100, 0));
+    auto* grid = w.findChild<QTableWidget*>("SGInfoEdit");
+    Trigger("sbtLine");
+    Click(0, 0);
+    QTest::mouseMove(View(), Px(30 + 1.5, 40 - 1.5));
+    ASSERT_TRUE(grid->isVisible());
+    EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "Line");
+    EXPECT_EQ(grid->item(3, 0)->text(), "Length");
+    EXPECT_EQ(grid->item(3, 1)->text(), QString::fromStdString(config.FormatNumber(50)));
+    EXPECT_FALSE(w.findChild<QPushButton*>("btnInfoApply")->isVisible());
+    Click(30, 40);
+    EXPECT_FALSE(grid->isVisible());
+
+    Trigger("sbtDistance");
+    Click(0, 0);
+    Click(0, 20);
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "Distance");
+    EXPECT_EQ(grid->item(3, 1)->text(), QString::fromStdString(config.FormatNumber(20)));
+    EXPECT_EQ(grid->item(4, 1)->text(), QString::fromStdString(config.FormatNumber(90)));
 }

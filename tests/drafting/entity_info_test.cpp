@@ -19,7 +19,13 @@ namespace {
 std::string Edit(TGraphicObject& o, int row, int index, double value) {
     TInfoPage page = EntityPage(o);
     page.Rows.at(row).Values.at(index) = value;
-    return ApplyEntityPage(o, page);
+    // The check alone answers as the edit will, and changes nothing.
+    const std::vector<double> before = EntityPage(o).Rows.at(row).Values;
+    const std::string check = CheckEntityPage(o, page);
+    EXPECT_EQ(EntityPage(o).Rows.at(row).Values, before);
+    const std::string applied = ApplyEntityPage(o, page);
+    EXPECT_EQ(check, applied);
+    return applied;
 }
 
 std::vector<TPoint2D> Points(const TPrimitive2D& p) {
@@ -33,7 +39,7 @@ struct EditCase {
     std::function<std::unique_ptr<TPrimitive2D>()> make;
     int row, index;
     double value;
-    const char* refusal;                                   // "" accepted
+    const char* refusal;                             // "" accepted
     std::function<void(const TPrimitive2D&)> check;  // after an accepted edit
 };
 
@@ -144,7 +150,8 @@ TEST(EntityInfo, LongPolylinesShowTheirFirstVerticesAndKeepTheRest) {
     EXPECT_EQ(ApplyEntityPage(p, page), "");
     EXPECT_EQ(p.ControlPoints.Get(0), Point2D(-1, -1));
     EXPECT_EQ(p.ControlPoints.Count(), TInfoPage::kMaxVertexRows + 500);
-    EXPECT_EQ(p.ControlPoints.Get(TInfoPage::kMaxVertexRows + 10), Point2D(TInfoPage::kMaxVertexRows + 10, 0));
+    EXPECT_EQ(p.ControlPoints.Get(TInfoPage::kMaxVertexRows + 10),
+              Point2D(TInfoPage::kMaxVertexRows + 10, 0));
 }
 
 TEST(EntityInfo, AnEditedPageOfAnotherShapeIsRefused) {
