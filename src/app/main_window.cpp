@@ -305,6 +305,8 @@ void TfrmMain::BuildToolWindow() {
     info->setObjectName("SGInfoEdit");
     info->horizontalHeader()->setStretchLastSection(true);
     info->hide();
+    // The tree keeps most of the height; long pages scroll.
+    info->setMaximumHeight(240);
     auto* apply = new QPushButton(geo);
     apply->setObjectName("btnInfoApply");
     apply->hide();
