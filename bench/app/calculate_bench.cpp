@@ -48,6 +48,9 @@ public:
     QString OpenFileName(const QString&, const QString&) override { return {}; }
     QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
     bool ChooseColor(std::uint32_t&) override { return false; }
+    Answer QuestionYesNoCancel(const QString&, const QString&) override { return Answer::No; }
+    bool InputText(const QString&, const QString&, QString&, bool) override { return false; }
+    bool ChooseFont(QFont&) override { return false; }
 };
 
 // The window with the sheet of parts, made once.

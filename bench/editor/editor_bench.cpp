@@ -59,6 +59,7 @@ public:
     bool ChooseColor(std::uint32_t&) override { return false; }
     Answer QuestionYesNoCancel(const QString&, const QString&) override { return Answer::No; }
     bool InputText(const QString&, const QString&, QString&, bool) override { return false; }
+    bool ChooseFont(QFont&) override { return false; }
 };
 
 // Counts the view's paints.

@@ -41,6 +41,7 @@ public:
     bool ChooseColor(std::uint32_t&) override { return false; }
     Answer QuestionYesNoCancel(const QString&, const QString&) override { return Answer::Yes; }
     bool InputText(const QString&, const QString&, QString&, bool) override { return false; }
+    bool ChooseFont(QFont&) override { return false; }
 };
 
 // Counts its paints; a timer asks for one every 5 ms.

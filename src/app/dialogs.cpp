@@ -9,6 +9,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <QColorDialog>
+#include <QFontDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
@@ -72,6 +73,13 @@ QString TQtDialogs::SaveFileName(const QString& name, const QString& filter, con
     dlg.setDefaultSuffix(defaultExt);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
     return dlg.selectedFiles().front();
+}
+
+bool TQtDialogs::ChooseFont(QFont& font) {
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, parent_);
+    if (ok) font = chosen;
+    return ok;
 }
 
 bool TQtDialogs::ChooseColor(std::uint32_t& bgr) {

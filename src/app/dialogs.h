@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 
+class QFont;
 class QWidget;
 
 namespace vornik {
@@ -32,6 +33,8 @@ public:
     // One line of text, `value` in and out; false when cancelled. With
     // `digitsOnly` only digits can be typed and OK waits for one.
     virtual bool InputText(const QString& caption, const QString& label, QString& value, bool digitsOnly) = 0;
+    // A font, `font` in and out; false when cancelled.
+    virtual bool ChooseFont(QFont& font) = 0;
 };
 
 // "Tarvel files (*.tvd)|*.TVD|Dxf files (*.dxf)|*.DXF|" -> "Tarvel files (*.tvd);;Dxf files (*.dxf)", with
@@ -51,6 +54,7 @@ public:
     bool ChooseColor(std::uint32_t& bgr) override;
     Answer QuestionYesNoCancel(const QString& caption, const QString& text) override;
     bool InputText(const QString& caption, const QString& label, QString& value, bool digitsOnly) override;
+    bool ChooseFont(QFont& font) override;
 
 private:
     QWidget* parent_;

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
 
     // --bench-view times the view for the view benchmark; the first other
     // argument, when not empty, is opened once the window shows.
-    bool benchView = false, benchSim = false;
+    bool benchView = false, benchSim = false, benchBackplot = false;
     QString startFile;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
             benchView = true;
         else if (arg == QLatin1String("--bench-sim"))
             benchView = benchSim = true;
+        else if (arg == QLatin1String("--bench-backplot"))
+            benchView = benchBackplot = true;
         else if (startFile.isEmpty())
             startFile = arg;
     }
@@ -60,10 +62,14 @@ int main(int argc, char** argv) {
     // The installed theme's icon, or the same drawing compiled in (the main
     // window registers the icon resources) when run from the build tree.
     QApplication::setWindowIcon(QIcon::fromTheme("org.vornik.Vornik", QIcon(":/icons/vornik.svg")));
-    window.StartFile = startFile;
+    // The backplot benchmark's file is a program for the editor, not a drawing.
+    if (!benchBackplot) window.StartFile = startFile;
     if (benchView) {
-        auto* bench = new vornik::TViewBench(
-            window, !startFile.isEmpty(), benchSim ? vornik::TViewBench::Mode::Simulate : vornik::TViewBench::Mode::Pan);
+        const auto mode = benchBackplot ? vornik::TViewBench::Mode::Backplot
+                          : benchSim    ? vornik::TViewBench::Mode::Simulate
+                                        : vornik::TViewBench::Mode::Pan;
+        auto* bench = new vornik::TViewBench(window, !startFile.isEmpty() && !benchBackplot, mode);
+        bench->Program = startFile;
         if (!bench->Start()) {
             std::fprintf(stderr, "vornik: --bench-view needs an OpenGL view\n");
             return 1;

@@ -11,6 +11,9 @@
 
 #include "app/machining/machining_commands.h"
 #include "app/main_window.h"
+#include "app/gcode_editor/gcode_editor.h"
+#include "app/gcode_editor/gcode_view.h"
+#include "app/simulation/backplot.h"
 #include "app/simulation/simulation_sheet.h"
 #include "model/drawing.h"
 #include "simulation/simulator.h"
@@ -51,6 +54,10 @@ void TViewBench::FrameSwapped() {
             QTimer::singleShot(0, this, &TViewBench::ShowToolpath);
             return;
         }
+        if (mode_ == Mode::Backplot) {
+            QTimer::singleShot(0, this, &TViewBench::StartBackplot);
+            return;
+        }
         if (!expectDrawing_ || panFrames_ <= 0) {
             QTimer::singleShot(0, this, &TViewBench::Finish);
             return;
@@ -58,7 +65,7 @@ void TViewBench::FrameSwapped() {
         QTimer::singleShot(0, this, &TViewBench::NextPan);
         return;
     }
-    if (mode_ == Mode::Simulate) {
+    if (mode_ != Mode::Pan) {
         if (phase_ == Phase::Toolpath) {
             phase_ = Phase::Done;
             std::printf("toolpath_segments %zu\ntoolpath_frame_ms %.1f\n",
@@ -125,6 +132,39 @@ void TViewBench::StartSimulation() {
     sim.Play();
 }
 
+void TViewBench::StartBackplot() {
+    if (Program.isEmpty()) {
+        std::fprintf(stderr, "vornik: --bench-backplot needs a program file\n");
+        QApplication::exit(1);
+        return;
+    }
+    QElapsedTimer open;
+    open.start();
+    window_.OpenInGCodeEditor(Program);
+    TfrmGCodeEditor& editor = window_.GCodeEditor();
+    if (!editor.Current() || editor.Current()->Buffer().LineCount() < 2) {
+        std::fprintf(stderr, "vornik: the program did not open\n");
+        QApplication::exit(1);
+        return;
+    }
+    std::printf("program_lines %zu\nopen_ms %.1f\n", editor.Current()->Buffer().LineCount(),
+                double(open.nsecsElapsed()) / 1e6);
+    std::fflush(stdout);
+    auto* backplot = editor.findChild<TBackplot*>();
+    backplot->ShowBar(true);
+    connect(backplot, &TBackplot::PlayEnded, this, [this, backplot] {
+        phase_ = Phase::Done;
+        std::printf("backplot_total_ms %.1f\nbackplot_lines %zu\n", double(phaseClock_.nsecsElapsed()) / 1e6,
+                    backplot->CurrentLine());
+        QTimer::singleShot(0, this, &TViewBench::Finish);
+    });
+    backplot->SetSpeed(9);
+    phase_ = Phase::Simulating;
+    phaseClock_.start();
+    frame_.start();
+    backplot->Play();
+}
+
 namespace {
 
 // The count, median, 90th percentile and longest of frame times, as
@@ -140,7 +180,7 @@ void PrintFrames(const char* name, std::vector<double> ms) {
 }  // namespace
 
 void TViewBench::Finish() {
-    PrintFrames("sim", simMs_);
+    PrintFrames(mode_ == Mode::Backplot ? "backplot" : "sim", simMs_);
     PrintFrames("pan", panMs_);
     std::fflush(stdout);
     QApplication::exit(0);

@@ -8,6 +8,7 @@
 // before it starts the program) so the time counts loading the program too.
 #include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 #include <vector>
 
 namespace vornik {
@@ -17,12 +18,17 @@ class TfrmMain;
 // With --bench-sim, once the drawing shows, the first operation's toolpath
 // is shown (the time to the frame showing it) and then simulated at the
 // fastest speed (the frame times until the run ends) instead of panning.
+// With --bench-backplot the file is a program: it opens in the G-code
+// editor (the time to that) and the editor's backplot plays it at the
+// fastest speed (the total time and the frame times until the run ends).
 class TViewBench : public QObject {
 public:
-    enum class Mode { Pan, Simulate };
+    enum class Mode { Pan, Simulate, Backplot };
     TViewBench(TfrmMain& window, bool expectDrawing, Mode mode = Mode::Pan, int panFrames = 60);
     // Whether the view can be timed (it needs the OpenGL viewer's frames).
     bool Start();
+    // The program the backplot mode plays.
+    QString Program;
 
 private:
     void FrameSwapped();
@@ -30,6 +36,7 @@ private:
     void Finish();
     void ShowToolpath();
     void StartSimulation();
+    void StartBackplot();
     enum class Phase { Loading, Toolpath, Simulating, Done } phase_ = Phase::Loading;
     QElapsedTimer phaseClock_;
     std::vector<double> simMs_;

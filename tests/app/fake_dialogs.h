@@ -1,5 +1,7 @@
 #pragma once
 // Answers the main window's dialogs in tests and records what was shown.
+#include <QFont>
+#include <optional>
 #include <QStringList>
 #include <deque>
 
@@ -39,6 +41,14 @@ public:
         return NextFile();
     }
     bool ColorCancelled = false;  // the colour dialog is cancelled instead of answering fuchsia
+    // The font tests choose, or a cancel when unset.
+    std::optional<QFont> FontAnswer;
+    bool ChooseFont(QFont& font) override {
+        if (!FontAnswer) return false;
+        font = *FontAnswer;
+        return true;
+    }
+
     bool ChooseColor(std::uint32_t& bgr) override {
         if (ColorCancelled) return false;
         bgr = 0x00FF00FF;

@@ -247,3 +247,16 @@ TEST_F(Editor, PrintsToAPdfPageByPage) {
         ++pages;
     EXPECT_GT(pages, 1u);
 }
+
+TEST_F(Editor, FontIsChosenForTheCurrentEditorAndNewTabsTakeIt) {
+    const QFont before = editor.Current()->font();
+    editor.ChooseFont();  // cancelled: nothing changes
+    EXPECT_EQ(editor.Current()->font(), before);
+    QFont big(QStringLiteral("DejaVu Sans Mono"), 18);
+    dialogs.FontAnswer = big;
+    editor.ChooseFont();
+    EXPECT_EQ(editor.Current()->font().pointSize(), 18);
+    editor.NewTab();
+    EXPECT_EQ(editor.TabCount(), 2);
+    EXPECT_EQ(editor.Current()->font().pointSize(), 18);
+}

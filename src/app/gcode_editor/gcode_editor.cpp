@@ -244,6 +244,8 @@ void TfrmGCodeEditor::BuildMenus() {
     edit->addSeparator();
     add(
         edit, "&Move to Next Tab", [this] { NextTab(); }, QKeySequence(Qt::Key_F4));
+    edit->addSeparator();
+    add(edit, "&Font...", [this] { ChooseFont(); });
 
     QMenu* search = menuBar()->addMenu("&Search");
     add(
@@ -269,6 +271,8 @@ void TfrmGCodeEditor::BuildMenus() {
 
 TGCodeView* TfrmGCodeEditor::AddTab(const QString& caption) {
     auto* view = new TGCodeView(tabs_);
+    // A new tab writes in the font of the current one.
+    if (TGCodeView* current = Current()) view->setFont(current->font());
     connect(view, &TGCodeView::CaretMoved, this, [this, view] {
         if (view == Current()) UpdateCaret();
     });
@@ -276,6 +280,13 @@ TGCodeView* TfrmGCodeEditor::AddTab(const QString& caption) {
     tabs_->setCurrentIndex(tabs_->addTab(view, caption));
     view->setFocus();
     return view;
+}
+
+void TfrmGCodeEditor::ChooseFont() {
+    TGCodeView* view = Current();
+    if (!view) return;
+    QFont font = view->font();
+    if (dialogs_.ChooseFont(font)) view->setFont(font);
 }
 
 void TfrmGCodeEditor::NewTab() {

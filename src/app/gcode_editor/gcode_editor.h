@@ -55,6 +55,8 @@ public:
     // name when asked) through the print dialog; PrintTo draws the pages.
     void Print();
     void PrinterSetup();
+    // "&Font...": the font dialog for the current editor; new tabs take it too.
+    void ChooseFont();
     void PrintTo(QPrinter& printer) const;
     enum class TPrintPlace { None, Header, Footer };
     TPrintPlace PageNumberPlace = TPrintPlace::Header;

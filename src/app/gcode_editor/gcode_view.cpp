@@ -186,6 +186,14 @@ void TGCodeView::UpdateScrollBars() {
     horizontalScrollBar()->setPageStep(viewport()->width());
 }
 
+void TGCodeView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        UpdateScrollBars();
+        viewport()->update();
+    }
+}
+
 void TGCodeView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
