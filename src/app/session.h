@@ -6,6 +6,7 @@
 // the geometry tree, the G-code writer and reader, the work container and
 // the progress bar), and the session frees them in the reverse order.
 #include <memory>
+#include <string>
 
 #include "config/app_config.h"
 #include "config/language.h"
@@ -35,6 +36,8 @@ private:
     TPZScene& scene_;
 };
 
+class TSimulatore2D;
+
 struct TSession {
     TSession(TAppConfig& config, TLanguage& language);
     ~TSession();
@@ -60,6 +63,10 @@ struct TSession {
     // the writer and the reader together, so the two always read the same
     // file. Runs begun before keep the post they hold.
     void LoadPost();
+    // Gives the simulator the machine profile chosen for the current post
+    // (or none: the plain estimate). A chosen profile that cannot be read
+    // leaves the plain estimate and returns the reason, for the status line.
+    std::string ApplyPostMachine(TSimulatore2D& sim) const;
 
     // The picture of the bitmap opened last (for the engraving and tracing commands).
     std::unique_ptr<TRaster32> KeptImage;

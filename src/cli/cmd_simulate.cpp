@@ -85,11 +85,20 @@ int RunSimulate(const std::vector<std::string>& argv, CliEnv& env) {
     reader.Load(env.dataFolder, post, config.Unit, config.SystemTol);
     NoDisplay display;
     TSimulatore2D sim(config, &language, writer, reader, display);
-    const std::optional<std::string> machineName = args.Value("--machine");
+    // --machine, or else the profile chosen for the post (vornik-cli posts --machine).
+    std::optional<std::string> machineName = args.Value("--machine");
+    std::optional<TMachineProfile> machine;
     if (machineName) {
-        const TMachineProfile machine = MachineOption(*machineName, env.dataFolder);
-        sim.SetMachine(&machine);
+        machine = MachineOption(*machineName, env.dataFolder);
+    } else if (std::string chosen = PostMachine(env.dataFolder, post); !chosen.empty()) {
+        try {
+            machine = LoadPostMachine(env.dataFolder, post);
+        } catch (const std::exception& e) {
+            throw UserError("the machine of post " + post + ": " + e.what());
+        }
+        machineName = chosen;
     }
+    if (machine) sim.SetMachine(&*machine);
 
     // The totals over what was simulated: one G-code program, or the
     // enabled operations of a drawing (or the one --op names).

@@ -43,8 +43,8 @@ const std::vector<Subcommand>& Subcommands() {
          RunPocket},
         {"posts",
          "List the post-processors of the data folder; * marks the current one. --tokens lists the words a "
-         "post's template lines may hold.",
-         "[--tokens] [--json]", RunPosts},
+         "post's template lines may hold; --machine chooses the machine profile that times a post's programs.",
+         "[--tokens] [--json] | (--machine NAME | --no-machine) [--post NAME]", RunPosts},
         {"post", "Write the G-code program of a drawing's operations (all enabled ones, or one) through a post.",
          "IN.tvd -o OUT.nc [--post NAME|FILE.pst] [--op N]", RunPost},
         {"post-test",

@@ -67,6 +67,10 @@ std::string OptionText(const std::string& command, const std::string& option) {
         {{"pocket", "--stock"}, "Material left along the outline."},
         {{"pocket", "--z-step"}, "The depth increment kept with the operation for the post."},
         {{"posts", "--tokens"}, "List the words a post's template lines may hold."},
+        {{"posts", "--machine"},
+         "Time the programs of the post (--post, else the current one) with the machine profile NAME of the data "
+         "folder, in simulate and in the window."},
+        {{"posts", "--no-machine"}, "Time the post's programs with the plain estimate again."},
         {{"post-test", "--cycle"}, "Write the holes of drilling cycle 1 instead of a line and an arc."},
     };
     for (const std::string& key : {command, std::string()})

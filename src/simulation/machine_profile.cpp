@@ -1,5 +1,6 @@
 #include "simulation/machine_profile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -209,6 +210,45 @@ TMachineProfile LoadMachineProfile(const std::filesystem::path& file) {
     } catch (const std::invalid_argument& e) {
         throw std::invalid_argument(file.string() + ": " + e.what());
     }
+}
+
+namespace {
+
+constexpr std::string_view kPostMachinesFile = "post_machines.ini";
+constexpr std::string_view kPostMachinesSection = "Machines";
+
+}  // namespace
+
+std::vector<std::string> ListMachineProfiles(const std::filesystem::path& dataFolder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dataFolder / "machines", ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->path().extension() == ".ini" && it->is_regular_file(ec)) names.push_back(it->path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string PostMachine(const std::filesystem::path& dataFolder, std::string_view post) {
+    const auto ini = IniFile::Load(dataFolder / kPostMachinesFile);
+    return ini ? ini->ReadString(kPostMachinesSection, post) : std::string();
+}
+
+void SetPostMachine(const std::filesystem::path& dataFolder, std::string_view post, std::string_view name) {
+    if (!name.empty()) MachineProfileFile(dataFolder, name);  // checks the name
+    const auto file = dataFolder / kPostMachinesFile;
+    IniFile ini = IniFile::Load(file).value_or(IniFile());
+    if (name.empty())
+        ini.DeleteKey(kPostMachinesSection, post);
+    else
+        ini.WriteString(kPostMachinesSection, post, name);
+    WriteFileAtomic(file, ini.ToText());
+}
+
+std::optional<TMachineProfile> LoadPostMachine(const std::filesystem::path& dataFolder, std::string_view post) {
+    const std::string name = PostMachine(dataFolder, post);
+    if (name.empty()) return std::nullopt;
+    return LoadMachineProfile(MachineProfileFile(dataFolder, name));
 }
 
 }  // namespace vornik

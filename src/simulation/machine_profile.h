@@ -11,8 +11,10 @@
 // typed or saved, and lives in the data folder as machines/NAME.ini.
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vornik {
 
@@ -65,5 +67,17 @@ void SaveMachineProfile(const std::filesystem::path& dataFolder, std::string_vie
 // content. Throws std::runtime_error naming the file when it cannot be read,
 // std::invalid_argument (with the file name) when it holds neither.
 TMachineProfile LoadMachineProfile(const std::filesystem::path& file);
+
+// The names of the profiles saved in the data folder, sorted.
+std::vector<std::string> ListMachineProfiles(const std::filesystem::path& dataFolder);
+// The profile chosen for a post (post_machines.ini in the data folder), or
+// empty when none is. Setting an empty name removes the choice; setting a
+// name checks it as MachineProfileFile does. Writes atomically; throws
+// std::runtime_error naming the file on failure.
+std::string PostMachine(const std::filesystem::path& dataFolder, std::string_view post);
+void SetPostMachine(const std::filesystem::path& dataFolder, std::string_view post, std::string_view name);
+// The profile chosen for the post, loaded, or nothing when none is chosen.
+// Throws as LoadMachineProfile does when the chosen profile is unusable.
+std::optional<TMachineProfile> LoadPostMachine(const std::filesystem::path& dataFolder, std::string_view post);
 
 }  // namespace vornik

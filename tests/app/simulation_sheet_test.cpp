@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,6 +26,7 @@
 #include "nc/gcode_reader.h"
 #include "nc/gcode_writer.h"
 #include "nc/operation_view.h"
+#include "simulation/machine_profile.h"
 #include "simulation/material.h"
 #include "simulation/simulator.h"
 #include "test_support.h"
@@ -234,4 +236,39 @@ TEST_F(SimulationWindow, BackplotOfTheEditorsTextAgreesWithTheCommandLine) {
     EXPECT_FALSE(backplot->Active());
     EXPECT_EQ(w->Scene().SimulationContainer.SegmentCount(), 0u);
     EXPECT_TRUE(w->Scene().StockContainer.Empty());
+}
+
+// The machine chosen for the post on its sheet times the simulation as the
+// command line does with that post's machine; a profile that went away
+// leaves the plain estimate and says why.
+TEST_F(SimulationWindow, TheMachineChosenForThePostTimesTheSimulation) {
+    SaveMachineProfile(dir.path(), "slow", ParseGrblListing("$120=50\n$121=50\n$110=3000\n$111=3000\n"));
+    w->ToolWin().OpenPostSelection();
+    QComboBox* machine = w->ToolWin().cmbPostMachine;
+    ASSERT_EQ(machine->count(), 2);
+    EXPECT_EQ(machine->currentIndex(), 0);
+    machine->setCurrentIndex(1);
+    emit machine->activated(1);
+    EXPECT_EQ(PostMachine(dir.path(), config.Pst), "slow");
+    w->ToolWin().HidePanel();
+
+    ASSERT_TRUE(S().Simulate(Op()));
+    EXPECT_TRUE(S().Simulator().HasMachine());
+    S().trkSimSpeed->setValue(9);
+    PlayToTheEnd();
+    std::ostringstream out, err;
+    cli::CliEnv env{out, err, ProgramFolder(), dir.path()};
+    ASSERT_EQ(cli::RunSimulate({kCutPart.string(), "--json"}, env), 0) << err.str();
+    const std::string json = out.str();
+    EXPECT_NE(json.find("\"machine\""), std::string::npos);
+    const auto at = json.find("\"time_text\":\"");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(w->Scene().StatusText.toStdString(), json.substr(at + 13, json.find('"', at + 13) - at - 13));
+    S().Stop();
+    w->ToolWin().HidePanel();
+
+    std::filesystem::remove(dir.path() / "machines" / "slow.ini");
+    ASSERT_TRUE(S().Simulate(Op()));
+    EXPECT_FALSE(S().Simulator().HasMachine());
+    EXPECT_TRUE(w->StatusMessage().contains("slow.ini"));
 }

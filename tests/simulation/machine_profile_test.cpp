@@ -113,3 +113,24 @@ TEST(MachineProfile, SavedInTheDataFolderAndLoadedBack) {
     EXPECT_THROW(MachineProfileFile(data.path, ""), std::invalid_argument);
     EXPECT_THROW(LoadMachineProfile(data.path / "none.ini"), std::runtime_error);
 }
+
+TEST(MachineProfile, ChosenPerPost) {
+    TempFolder data;
+    const TMachineProfile p = ParseGrblListing(kListing);
+    SaveMachineProfile(data.path, "laser", p);
+    SaveMachineProfile(data.path, "big", TMachineProfile{});
+    EXPECT_EQ(ListMachineProfiles(data.path), (std::vector<std::string>{"big", "laser"}));
+    EXPECT_FALSE(LoadPostMachine(data.path, "GRBL_Laser_mm"));
+    SetPostMachine(data.path, "GRBL_Laser_mm", "laser");
+    SetPostMachine(data.path, "GRBL_Laser_inch", "big");
+    EXPECT_EQ(PostMachine(data.path, "GRBL_Laser_mm"), "laser");
+    EXPECT_EQ(LoadPostMachine(data.path, "GRBL_Laser_mm"), p);
+    // Removing one choice keeps the other.
+    SetPostMachine(data.path, "GRBL_Laser_mm", "");
+    EXPECT_EQ(PostMachine(data.path, "GRBL_Laser_mm"), "");
+    EXPECT_EQ(PostMachine(data.path, "GRBL_Laser_inch"), "big");
+    EXPECT_THROW(SetPostMachine(data.path, "GRBL_Laser_mm", "../x"), std::invalid_argument);
+    // A chosen profile that went away is an error, not a silent plain estimate.
+    std::filesystem::remove(data.path / "machines" / "big.ini");
+    EXPECT_THROW(LoadPostMachine(data.path, "GRBL_Laser_inch"), std::runtime_error);
+}

@@ -26,6 +26,7 @@
 #include "config/paths.h"
 #include "nc/gcode_reader.h"
 #include "nc/gcode_writer.h"
+#include "simulation/machine_profile.h"
 #include "view/pz_scene.h"
 
 namespace vornik {
@@ -483,6 +484,13 @@ QWidget* TfrmToolWin::BuildPostSheet() {
     ul->addWidget(mm);
     ul->addWidget(inch);
     f->addRow(units);
+    // The machine whose planner times this post's programs.
+    cmbPostMachine = new QComboBox;
+    cmbPostMachine->setObjectName("cmbPostMachine");
+    auto* machineLabel = new QLabel("Machine");
+    machineLabel->setObjectName("lblPostMachine");
+    f->addRow(machineLabel, cmbPostMachine);
+    connect(cmbPostMachine, &QComboBox::activated, this, [this](int index) { ChoosePostMachine(index); });
     auto* rapid = new QLineEdit("10000");
     rapid->setObjectName("txtRapidFeed");
     auto* rapidLabel = new QLabel("Rapid feed");
@@ -532,6 +540,22 @@ void TfrmToolWin::FillPostSheet() {
     for (const std::string& line : main_.Writer().Post().Comments) comments->addItem(Q(line));
     txtExtension_->setText(Q(main_.Writer().FileExtension()));
     findChild<QRadioButton*>(c.Unit ? "rbPostMM" : "rbPostInch")->setChecked(true);
+    // The first item is the plain estimate; then the saved profiles.
+    cmbPostMachine->clear();
+    cmbPostMachine->addItem(Q(main_.Language().ToolWinText("cmbPostMachine.None")));
+    for (const std::string& m : ListMachineProfiles(c.DataFolder)) cmbPostMachine->addItem(Q(m));
+    const int chosen = cmbPostMachine->findText(Q(PostMachine(c.DataFolder, c.Pst)), Qt::MatchFixedString);
+    cmbPostMachine->setCurrentIndex(chosen > 0 ? chosen : 0);
+}
+
+void TfrmToolWin::ChoosePostMachine(int index) {
+    auto& c = main_.Config();
+    try {
+        SetPostMachine(c.DataFolder, c.Pst, index > 0 ? cmbPostMachine->itemText(index).toStdString() : "");
+    } catch (const std::exception& e) {
+        main_.Dialogs().Message(IDialogs::Icon::Error, QString(), QString::fromStdString(e.what()));
+        FillPostSheet();
+    }
 }
 
 void TfrmToolWin::ChoosePost(const QString& name) {

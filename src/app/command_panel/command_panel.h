@@ -59,6 +59,8 @@ public:
     // The post editor the post-selection sheet's Edit button opens modally;
     // made when first asked for.
     TfrmPstEditor& PostEditor();
+    // The post sheet's machine profile: none (the plain estimate) or a saved one.
+    QComboBox* cmbPostMachine = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,6 +74,8 @@ private:
     void FillColors();
     void FillPostSheet();
     void ChoosePost(const QString& name);
+    // The machine profile chosen for the current post (0: none).
+    void ChoosePostMachine(int index);
     void ChangeLanguage(const QString& name);
 
     TfrmMain& main_;

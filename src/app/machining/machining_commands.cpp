@@ -30,6 +30,7 @@
 #include "nc/gcode_reader.h"
 #include "nc/gcode_writer.h"
 #include "nc/operation_view.h"
+#include "simulation/machine_profile.h"
 #include "simulation/simulator.h"
 #include "toolpath/laser_cut.h"
 #include "toolpath/laser_engrave.h"
@@ -567,11 +568,20 @@ void TMachiningCommands::ShowEstimate(const TOpManagerField& op) {
     auto writer = std::make_shared<TScriveGCode>(session_.Writer->NewRun());
     auto reader = std::make_shared<TLeggeGCode>(*session_.Reader);
     auto time = std::make_shared<std::string>();
-    TCalculation::TWork work = [config, writer, reader, time](TOpManagerField& replayed, IProgress&) {
+    // Timed on the post's machine when one is chosen for it; a profile that
+    // cannot be read leaves the plain estimate (the simulation says why).
+    std::shared_ptr<const TMachineProfile> machine;
+    try {
+        if (auto m = LoadPostMachine(session_.Config.DataFolder, session_.Config.Pst))
+            machine = std::make_shared<const TMachineProfile>(*m);
+    } catch (const std::exception&) {
+    }
+    TCalculation::TWork work = [config, writer, reader, time, machine](TOpManagerField& replayed, IProgress&) {
         struct TNoDisplay final : ISimDisplay {
             void Polyline(TSimLineKind, const TSimStyle&, std::span<const TSpacePoint>) override {}
         } none;
         TSimulatore2D sim(*config, nullptr, *writer, *reader, none);
+        sim.SetMachine(machine.get());
         sim.DrawToolpath(ProgramView(replayed));
         *time = FormatDuration(sim.TotalSeconds());
         return TToolpathReport{};

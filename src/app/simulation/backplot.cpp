@@ -126,10 +126,12 @@ void TBackplot::Start() {
     // The post may have changed since the editor opened.
     *writer_ = session_.Writer->NewRun();
     *reader_ = *session_.Reader;
+    const std::string machineError = session_.ApplyPostMachine(*sim_);
     sim_->SetSpeed(trkBpSpeed->value());
     sim_->BackplotStart();
     line_ = 0;
     session_.Scene->ShowStatusText(QString());
+    if (!machineError.empty()) dialogs_.Message(IDialogs::Icon::Warning, QString(), QString::fromStdString(machineError));
     chkBpLimits->setEnabled(false);
     session_.Scene->Repaint();
 }

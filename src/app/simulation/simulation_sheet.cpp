@@ -332,9 +332,12 @@ void TSimulationSheet::Prepare(const TOpManagerField& op) {
     const bool milling = op.Kind >= 1 && op.Kind <= 3;
     chkTrueWidth->setEnabled(milling);
     chkSolidSim->setEnabled(milling || IsLaser());
+    // The time is planned on the post's machine when one is chosen for it.
+    const std::string machineError = session_.ApplyPostMachine(*sim_);
     sim_->SetSpeed(trkSimSpeed->value());
     sim_->Prepare(program_, chkGCodeSim->isChecked(), chkTrueWidth->isChecked());
     session_.Scene->ShowStatusText(QString());
+    if (!machineError.empty() && status_) status_(QString::fromStdString(machineError));
     gauge_->Reset();
     if (chkSolidSim->isChecked() && chkSolidSim->isEnabled())
         CreateMaterial();
