@@ -194,6 +194,32 @@ TEST(ImportDrawing, BlocksKeepTheirLayerAndMoveWithThePlacement) {
     EXPECT_PT_NEAR(box.SecondEdge, TPoint2D(140, 62), 0.01);
 }
 
+// 6 x 4 pixels at 300 dots per inch, then made 12 wide.
+TEST(ImportDrawing, ImagesGetTheirSizeOnPaperThenThePlacement) {
+    TPZ_01Cmp2D drawing;
+    TImportOptions options;
+    const std::filesystem::path png = VORNIK_TEST_DATA_DIR "/images/t.png";
+    TImportReport r = ImportDrawing(png, options, drawing);
+    EXPECT_EQ(r.Kind, TImportKind::Image);
+    EXPECT_EQ(r.PixelWidth, 6);
+    EXPECT_PT_NEAR(r.Box.SecondEdge, TPoint2D(6 * 25.4 / 300, 4 * 25.4 / 300), 1e-5);
+    TPZ_01Cmp2D placed;
+    options.Placement.Width = 12.0;
+    options.Placement.Origin = TImportOrigin::Centre;
+    ImportDrawing(png, options, placed);
+    TRect2D box = kEmptyRect2D;
+    placed.GetExtension(box);
+    EXPECT_PT_NEAR(box.FirstEdge, TPoint2D(-6, -4), 1e-6);
+    EXPECT_PT_NEAR(box.SecondEdge, TPoint2D(6, 4), 1e-6);
+    options.Placement.Rotation = 10;
+    try {
+        ImportDrawing(png, options, placed);
+        ADD_FAILURE() << "turned";
+    } catch (const EImportError& e) {
+        EXPECT_EQ(e.what(), png.string() + ": only DXF and SVG drawings can be rotated");
+    }
+}
+
 TEST(ImportDrawing, RefusesWhatItCannotRead) {
     test::TempDir dir;
     TPZ_01Cmp2D drawing;
