@@ -19,6 +19,7 @@ A corpus that is not installed is reported and skipped.
 import json
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -228,8 +229,11 @@ def main():
     cli = sys.argv[1]
     failures = []
     with tempfile.TemporaryDirectory() as work:
-        compared = check_w3c(cli, work, failures)
-        for name in corpus(FIXTURE_DIR):
+        renderer = shutil.which("rsvg-convert") is not None
+        if not renderer:
+            print("skipped: rsvg-convert not installed; no file compared with the renderer")
+        compared = check_w3c(cli, work, failures) if renderer else 0
+        for name in corpus(FIXTURE_DIR) if renderer else []:
             if name.endswith(".svg"):
                 path = os.path.join(FIXTURE_DIR, name)
                 with open(path, encoding="utf-8") as f:
