@@ -52,7 +52,7 @@ void BM_SvgPathImport(benchmark::State& state) {
     const std::filesystem::path file = TheFiles().Svg();
     for (auto _ : state) {
         TPZ_01Cmp2D drawing;
-        TDrawingSvgImport target(drawing);
+        TDrawingImport target(drawing);
         NullProgress progress;
         const TSvgImportResult r = ImportSvgFile(file, target, progress);
         if (r.Failed || drawing.ObjectsCount() == 0) state.SkipWithError("the import failed");
@@ -66,7 +66,7 @@ void BM_DxfLwPolylineImport(benchmark::State& state) {
     for (auto _ : state) {
         TPZ_01Cmp2D drawing;
         TDXF2DImport dxf(file);
-        TDrawingDXFImport target(drawing);
+        TDrawingImport target(drawing);
         dxf.ImportDrawing(target);
         if (dxf.Failed() || dxf.Problems || drawing.ObjectsCount() == 0)
             state.SkipWithError("the import failed");

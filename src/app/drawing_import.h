@@ -1,25 +1,17 @@
 #pragma once
-// The drawing component as the DXF and SVG importers see it.
-#include "exchange/dxf_import.h"
-#include "exchange/svg_import.h"
-#include "model/drawing.h"
+// The window reads foreign files through the program's one import path: the
+// drawing as the importers see it (TDrawingImport) and the import with the
+// window's configuration.
+#include "exchange/drawing_adapters.h"
+#include "exchange/drawing_import.h"
 
 namespace vornik {
 
-class TDrawingImport final : public IDXFImportDrawing, public ISvgImportDrawing {
-public:
-    explicit TDrawingImport(TPZ_01Cmp2D& drawing) : drawing_(drawing) {}
-    void BeginUpdate() override;
-    void EndUpdate() override;
-    void SetDXFLayer(int layer, const std::string& name, std::uint32_t penColor) override;
-    void SetLayerPen(int layer, std::uint32_t colour) override;
-    void SetCurrentLayer(int layer) override;
-    void AddObject(std::unique_ptr<TObject2D> object) override;
-    int SourceBlockCount() const override { return drawing_.SourceBlocks.Count(); }
-    void AddSourceBlock(std::unique_ptr<TSourceBlock2D> block) override;
-
-private:
-    TPZ_01Cmp2D& drawing_;
-};
+// Imports a DXF, SVG or image file into the drawing with the reading options
+// of the configuration (SVG units, light-weight polylines, arc samples) and
+// the placement. Throws EImportError naming the file.
+TImportReport ImportForeignFile(const std::filesystem::path& file, const TAppConfig& config,
+                                TPZ_01Cmp2D& drawing, IMessageSink* sink, IProgress* progress,
+                                const TImportPlacement& placement = {});
 
 }  // namespace vornik

@@ -55,8 +55,9 @@ void Lead(const std::string& option, const std::string& text, std::int32_t& type
 
 int RunCut(const std::vector<std::string>& argv, CliEnv& env) {
     Args args(argv, {"--mid", "--reverse", "--chain-major", "--g41g42", "--layer-priority"},
-              {"-o", "--side", "--kerf", "--method", "--cut-rule", "--lead-in", "--lead-out", "--passes", "--tabs",
-               "--tab-width", "--tab-partial", "--repeat", "--laser-lib", "--laser", "--comment"});
+              WithPlacementOptions({"-o", "--side", "--kerf", "--method", "--cut-rule", "--lead-in",
+                                    "--lead-out", "--passes", "--tabs", "--tab-width", "--tab-partial",
+                                    "--repeat", "--laser-lib", "--laser", "--comment"}));
     args.ExpectPositional(1, 1);
     const auto output = args.Value("-o");
     if (!output) throw UsageError("missing -o OUT.tvd");
@@ -106,7 +107,7 @@ int RunCut(const std::vector<std::string>& argv, CliEnv& env) {
     TOpManager operations;
     TPZ_01Cmp2D drawing;
     drawing.Operations = &operations;
-    LoadDrawingFile(input, drawing, config);
+    LoadDrawingFile(input, drawing, config, PlacementFrom(args));
 
     TGestioneID ids;
     ChainDrawing(drawing, p.LayerPriority != 0, op->Chains, ids);

@@ -20,15 +20,22 @@ std::string Shown(double v) {
 
 int RunEngrave(const std::vector<std::string>& argv, CliEnv& env) {
     Args args(argv, {"--grey", "--dots", "--vertical", "--one-way"},
-              {"-o", "--width", "--dpi", "--laser-lib", "--laser"});
+              WithPlacementOptions({"-o", "--dpi", "--laser-lib", "--laser"}));
     args.ExpectPositional(1, 1);
     const auto output = args.Value("-o");
     if (!output) throw UsageError("missing -o OUT.tvd");
     if (DrawingKind(*output) != "drawing") throw UsageError(*output + ": engrave writes .tvd drawing files");
     const auto width = args.Number("--width");
+    const auto height = args.Number("--height");
     const auto dpi = args.Number("--dpi");
-    if (width && dpi) throw UsageError("give --width or --dpi, not both");
+    if ((width || height) && dpi) throw UsageError("give --width or --height, or --dpi, not both");
     if (width && !(*width > 0)) throw UsageError("option --width: the width must be more than 0");
+    if (height && !(*height > 0)) throw UsageError("option --height: the height must be more than 0");
+    if (args.Value("--rotate")) throw UsageError("option --rotate: images are placed without rotation");
+    // The origin only: the size is the image's own business below.
+    TImportPlacement placement = PlacementFrom(args);
+    placement.Width.reset();
+    placement.Height.reset();
     if (dpi && !(*dpi > 0)) throw UsageError("option --dpi: the resolution must be more than 0");
     const std::filesystem::path input = args.Positional()[0];
 
@@ -47,9 +54,15 @@ int RunEngrave(const std::vector<std::string>& argv, CliEnv& env) {
     // at the given or the file's own resolution.
     const double perInch = config.Unit ? 25.4 : 1;
     double w = 0, h = 0;
-    if (width) {
+    if (width && height) {
+        w = *width;
+        h = *height;
+    } else if (width) {
         w = *width;
         h = *width * image.Height / image.Width;
+    } else if (height) {
+        h = *height;
+        w = *height * image.Width / image.Height;
     } else if (dpi) {
         w = image.Width / *dpi * perInch;
         h = image.Height / *dpi * perInch;
@@ -64,8 +77,10 @@ int RunEngrave(const std::vector<std::string>& argv, CliEnv& env) {
     TPZ_01Cmp2D drawing;
     drawing.Operations = &operations;
     drawing.LoadLayerSettings(config);
+    const TMatrix4 place = ImportPlacementMatrix({{0, 0}, {w, h}}, placement);
     auto* bitmap =
-        drawing.AddObject(-1, std::make_unique<TBitmap2D>(-1, image, TPoint2D(0, 0), TPoint2D(w, h)));
+        drawing.AddObject(-1, std::make_unique<TBitmap2D>(-1, image, place.TransformPoint2D({0, 0}),
+                                                          place.TransformPoint2D({w, h})));
 
     auto op = NewLaserOperation(kOpLaserEngrave, *laser);
     TParametriOperazione& p = *op->Params;

@@ -199,7 +199,7 @@ void WriteText(std::ostream& out, const std::string& file, const LoadedDrawing& 
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& argv, CliEnv& env) {
-    Args args(argv, {"--json"}, {});
+    Args args(argv, {"--json"}, WithPlacementOptions({}));
     args.ExpectPositional(1, 1);
     const std::string file = args.Positional()[0];
     RegisterStartupFonts(env.programFolder);
@@ -209,7 +209,7 @@ int RunInfo(const std::vector<std::string>& argv, CliEnv& env) {
     config.Load();
     TPZ_01Cmp2D drawing;
     drawing.Operations = &operations;
-    LoadedDrawing loaded = LoadDrawingFile(file, drawing, config);
+    LoadedDrawing loaded = LoadDrawingFile(file, drawing, config, PlacementFrom(args));
     Summary s = Summarise(drawing);
     if (args.Has("--json"))
         WriteJson(env.out, loaded, drawing, s, operations);

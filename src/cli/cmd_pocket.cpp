@@ -22,8 +22,8 @@ double NumberOf(const std::string& option, const std::string& text) {
 
 int RunPocket(const std::vector<std::string>& argv, CliEnv& env) {
     Args args(argv, {"--spiral", "--keep-down"},
-              {"-o", "--type", "--step-over", "--angle", "--finish", "--stock", "--z-step", "--laser-lib",
-               "--laser"});
+              WithPlacementOptions({"-o", "--type", "--step-over", "--angle", "--finish", "--stock",
+                                    "--z-step", "--laser-lib", "--laser"}));
     args.ExpectPositional(1, 1);
     const auto output = args.Value("-o");
     if (!output) throw UsageError("missing -o OUT.tvd");
@@ -71,7 +71,7 @@ int RunPocket(const std::vector<std::string>& argv, CliEnv& env) {
     TOpManager operations;
     TPZ_01Cmp2D drawing;
     drawing.Operations = &operations;
-    LoadDrawingFile(input, drawing, config);
+    LoadDrawingFile(input, drawing, config, PlacementFrom(args));
     TGestioneID ids;
     ChainDrawing(drawing, false, op->Chains, ids);
     if (op->Chains.ClosedCount() == 0)

@@ -2,9 +2,11 @@
 // Reading a drawing, a DXF or an SVG file into a drawing component for the
 // subcommands that take any of them.
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "exchange/drawing_import.h"
 #include "model/drawing.h"
 #include "model/vector_text.h"
 
@@ -13,6 +15,8 @@ class TAppConfig;
 }
 
 namespace vornik::cli {
+
+class Args;
 
 struct LoadedDrawing {
     std::string kind;       // "drawing", "dxf" or "svg"
@@ -27,14 +31,23 @@ struct LoadedDrawing {
 // ".svg"; empty for anything else.
 std::string DrawingKind(const std::filesystem::path& file);
 
-// Loads the file into `drawing` (DXF: scale 1, no offset; SVG in its own
-// units, or one user unit a millimetre with the configuration's
-// SvgUserUnitMm).
-// The drawing's layers first take the settings of the configuration's data
-// folder, as a new drawing of the window does, so a file that leaves a
-// layer undefined shows it the same in both. Throws UserError naming the
-// file when it cannot be read or is not valid.
+// The options that place an imported file: --origin, --width, --height and
+// --rotate.
+const std::set<std::string>& PlacementOptionNames();
+// The placement those options give (none given: the file as it is). A
+// malformed value is a usage error.
+TImportPlacement PlacementFrom(const Args& args);
+// PlacementOptionNames added to `valued`.
+std::set<std::string> WithPlacementOptions(std::set<std::string> valued);
+
+// Loads the file into `drawing`: a drawing file as it is, a DXF or SVG file
+// through the program's import with the configuration's reading options and
+// the placement. The drawing's layers first take the settings of the
+// configuration's data folder, as a new drawing of the window does, so a
+// file that leaves a layer undefined shows it the same in both. Throws
+// UserError naming the file when it cannot be read or is not valid, or when
+// a placement is asked of a drawing file.
 LoadedDrawing LoadDrawingFile(const std::filesystem::path& file, TPZ_01Cmp2D& drawing,
-                              const TAppConfig& config);
+                              const TAppConfig& config, const TImportPlacement& placement = {});
 
 }  // namespace vornik::cli

@@ -8,49 +8,49 @@ namespace {
 constexpr std::uint8_t kBrushClear = 1;
 }
 
-void TDrawingDXFImport::BeginUpdate() {
+namespace {
+bool IsLayer(int layer) {
+    return layer >= 0 && layer < TPZ_20Layers::Count();
+}
+}  // namespace
+
+void TDrawingImport::BeginUpdate() {
     if (drawing_.TreeGeo) drawing_.TreeGeo->BeginUpdate();
 }
 
-void TDrawingDXFImport::EndUpdate() {
+void TDrawingImport::EndUpdate() {
     if (drawing_.TreeGeo) drawing_.TreeGeo->EndUpdate();
 }
 
-void TDrawingDXFImport::SetDXFLayer(int layer, const std::string& name, std::uint32_t penColor) {
+void TDrawingImport::SetDXFLayer(int layer, const std::string& name, std::uint32_t penColor) {
+    if (!IsLayer(layer)) return;
     TPZ_21Layer& l = drawing_.Layers[layer];
     l.SetName(name);
     l.SetPenColor(penColor);
     l.SetBrush({l.Brush().Color, kBrushClear});
 }
 
-void TDrawingDXFImport::SetCurrentLayer(int layer) {
-    drawing_.CurrentLayer = static_cast<std::uint16_t>(layer);
+void TDrawingImport::SetLayerPen(int layer, std::uint32_t colour) {
+    if (IsLayer(layer)) drawing_.Layers[layer].SetPenColor(colour);
 }
 
-void TDrawingDXFImport::AddObject(std::unique_ptr<TObject2D> object) {
-    std::uint8_t layer = object->Layer;
-    drawing_.AddObjectOnLayer(-1, layer, std::move(object));
+void TDrawingImport::SetCurrentLayer(int layer) {
+    if (IsLayer(layer)) drawing_.CurrentLayer = static_cast<std::uint16_t>(layer);
 }
 
-void TDrawingDXFImport::AddSourceBlock(std::unique_ptr<TSourceBlock2D> block) {
-    // A source block keeps the layer the importer gave it.
-    std::uint16_t saved = drawing_.CurrentLayer;
+void TDrawingImport::AddObject(std::unique_ptr<TObject2D> object) {
+    const std::uint8_t layer = object->Layer;
+    TGraphicObject* added = drawing_.AddObjectOnLayer(-1, layer, std::move(object));
+    if (added) added_.push_back(added->ID);
+}
+
+void TDrawingImport::AddSourceBlock(std::unique_ptr<TSourceBlock2D> block) {
+    // The drawing puts a block on its current layer: for the call, that is
+    // the layer the importer gave the block (its BLOCK entry's).
+    const std::uint16_t saved = drawing_.CurrentLayer;
     drawing_.CurrentLayer = block->Layer;
     drawing_.AddSourceBlock(-1, std::move(block));
     drawing_.CurrentLayer = saved;
-}
-
-void TDrawingSvgImport::SetLayerPen(int layer, std::uint32_t colour) {
-    drawing_.Layers[layer].SetPenColor(colour);
-}
-
-void TDrawingSvgImport::SetCurrentLayer(int layer) {
-    drawing_.CurrentLayer = static_cast<std::uint16_t>(layer);
-}
-
-void TDrawingSvgImport::AddObject(std::unique_ptr<TObject2D> object) {
-    std::uint8_t layer = object->Layer;
-    drawing_.AddObjectOnLayer(-1, layer, std::move(object));
 }
 
 TRect2D TDrawingDXFExport::DrawingExtents() const {

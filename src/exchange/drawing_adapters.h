@@ -8,32 +8,27 @@
 
 namespace vornik {
 
-class TDrawingDXFImport final : public IDXFImportDrawing {
+// The drawing as both importers see it. Layer numbers outside the drawing's
+// layers are ignored; a source block keeps the layer of its BLOCK entry; the
+// IDs of the objects added are kept for their placement.
+class TDrawingImport final : public IDXFImportDrawing, public ISvgImportDrawing {
 public:
-    explicit TDrawingDXFImport(TPZ_01Cmp2D& drawing) : drawing_(drawing) {}
+    explicit TDrawingImport(TPZ_01Cmp2D& drawing) : drawing_(drawing) {}
     void BeginUpdate() override;
     void EndUpdate() override;
     // Name and pen colour; the brush becomes clear (no fill).
     void SetDXFLayer(int layer, const std::string& name, std::uint32_t penColor) override;
+    void SetLayerPen(int layer, std::uint32_t colour) override;
     void SetCurrentLayer(int layer) override;
     // On the object's own layer, with a new ID.
     void AddObject(std::unique_ptr<TObject2D> object) override;
     int SourceBlockCount() const override { return drawing_.SourceBlocks.Count(); }
     void AddSourceBlock(std::unique_ptr<TSourceBlock2D> block) override;
+    const std::vector<std::int32_t>& AddedIDs() const { return added_; }
 
 private:
     TPZ_01Cmp2D& drawing_;
-};
-
-class TDrawingSvgImport final : public ISvgImportDrawing {
-public:
-    explicit TDrawingSvgImport(TPZ_01Cmp2D& drawing) : drawing_(drawing) {}
-    void SetLayerPen(int layer, std::uint32_t colour) override;
-    void SetCurrentLayer(int layer) override;
-    void AddObject(std::unique_ptr<TObject2D> object) override;
-
-private:
-    TPZ_01Cmp2D& drawing_;
+    std::vector<std::int32_t> added_;
 };
 
 class TDrawingDXFExport final : public IDXFExportDrawing {

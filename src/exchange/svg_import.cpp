@@ -294,35 +294,8 @@ TSvgTransform SvgViewportTransform(const TSvgViewport& v) {
     } else if (!height) {
         height = *width * v.ViewHeight / v.ViewWidth;
     }
-    double sx = *width / v.ViewWidth, sy = *height / v.ViewHeight;
-    // preserveAspectRatio: [defer] <align> [meet | slice]; "none" stretches.
-    std::string_view rest = v.PreserveAspectRatio;
-    std::vector<std::string_view> words;
-    while (!rest.empty()) {
-        const std::size_t start = rest.find_first_not_of(" \t\r\n");
-        if (start == std::string_view::npos) break;
-        rest.remove_prefix(start);
-        const std::size_t end = std::min(rest.find_first_of(" \t\r\n"), rest.size());
-        words.push_back(rest.substr(0, end));
-        rest.remove_prefix(end);
-    }
-    if (!words.empty() && words.front() == "defer") words.erase(words.begin());
-    const std::string_view align = words.empty() ? "xMidYMid" : words.front();
-    const bool slice = words.size() > 1 && words[1] == "slice";
-    double tx = 0, ty = 0;
-    if (align != "none") {
-        const double s = slice ? std::max(sx, sy) : std::min(sx, sy);
-        sx = sy = s;
-        // The viewBox is placed in the viewport by the alignment; an
-        // alignment that is not one of the nine counts as xMidYMid.
-        const double freeX = *width - v.ViewWidth * s, freeY = *height - v.ViewHeight * s;
-        const bool known = align.size() == 8 && align.substr(0, 1) == "x" && align.substr(4, 1) == "Y";
-        const std::string_view ax = known ? align.substr(1, 3) : "Mid",
-                               ay = known ? align.substr(5, 3) : "Mid";
-        tx = ax == "Min" ? 0 : ax == "Max" ? freeX : freeX / 2;
-        ty = ay == "Min" ? 0 : ay == "Max" ? freeY : freeY / 2;
-    }
-    return {sx, 0, 0, sy, tx - v.ViewX * sx, ty - v.ViewY * sy};
+    return SvgViewBoxTransform(*width, *height, v.ViewX, v.ViewY, v.ViewWidth, v.ViewHeight,
+                               v.PreserveAspectRatio);
 }
 
 int ImportSvgShapes(const TSvgParser& parser, ISvgImportDrawing& drawing, IProgress& progress,

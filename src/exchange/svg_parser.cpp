@@ -290,6 +290,39 @@ TSvgTransform Translation(double tx, double ty) { return {1, 0, 0, 1, tx, ty}; }
 
 }  // namespace
 
+TSvgTransform SvgViewBoxTransform(double width, double height, double viewX, double viewY, double viewWidth,
+                                  double viewHeight, std::string_view preserveAspectRatio) {
+    double sx = width / viewWidth, sy = height / viewHeight;
+    // preserveAspectRatio: [defer] <align> [meet | slice]; "none" stretches.
+    std::string_view rest = preserveAspectRatio;
+    std::vector<std::string_view> words;
+    while (!rest.empty()) {
+        const std::size_t start = rest.find_first_not_of(" \t\r\n");
+        if (start == std::string_view::npos) break;
+        rest.remove_prefix(start);
+        const std::size_t end = std::min(rest.find_first_of(" \t\r\n"), rest.size());
+        words.push_back(rest.substr(0, end));
+        rest.remove_prefix(end);
+    }
+    if (!words.empty() && words.front() == "defer") words.erase(words.begin());
+    const std::string_view align = words.empty() ? "xMidYMid" : words.front();
+    const bool slice = words.size() > 1 && words[1] == "slice";
+    double tx = 0, ty = 0;
+    if (align != "none") {
+        const double s = slice ? std::max(sx, sy) : std::min(sx, sy);
+        sx = sy = s;
+        // The viewBox is placed in the viewport by the alignment; an
+        // alignment that is not one of the nine counts as xMidYMid.
+        const double freeX = width - viewWidth * s, freeY = height - viewHeight * s;
+        const bool known = align.size() == 8 && align.substr(0, 1) == "x" && align.substr(4, 1) == "Y";
+        const std::string_view ax = known ? align.substr(1, 3) : "Mid",
+                               ay = known ? align.substr(5, 3) : "Mid";
+        tx = ax == "Min" ? 0 : ax == "Max" ? freeX : freeX / 2;
+        ty = ay == "Min" ? 0 : ay == "Max" ? freeY : freeY / 2;
+    }
+    return {sx, 0, 0, sy, tx - viewX * sx, ty - viewY * sy};
+}
+
 TSvgTransform TSvgTransform::Then(const TSvgTransform& first) const {
     return {Sx * first.Sx + Shx * first.Shy,  Shy * first.Sx + Sy * first.Shy,
             Sx * first.Shx + Shx * first.Sy,  Shy * first.Shx + Sy * first.Sy,
@@ -734,7 +767,205 @@ void TSvgParser::ParsePoly(const char** attributes, bool close) {
     if (close) Add(kSvgEndPoly, points[0], points[1]);
 }
 
-void TSvgParser::StartElement(const char* elementName, const char** attributes) {
+void TSvgParser::StartElement(const char* name, const char** attributes) {
+    const std::size_t n = nodes_.size();
+    Node node;
+    node.Name = name;
+    for (int i = 0; attributes[i]; i += 2) {
+        node.Attributes.emplace_back(attributes[i]);
+        node.Attributes.emplace_back(attributes[i + 1]);
+        // A reference names an element by its id; the first of equal ids counts.
+        if (std::string_view(attributes[i]) == "id") ids_.emplace(attributes[i + 1], n);
+    }
+    nodes_.push_back(std::move(node));
+    if (!building_.empty()) nodes_[building_.back()].Children.push_back(n);
+    building_.push_back(n);
+}
+
+void TSvgParser::EndElement(const char*) {
+    if (!building_.empty()) building_.pop_back();
+}
+
+void TSvgParser::CharacterData(const char* data, int length) {
+    if (building_.empty() || nodes_[building_.back()].Name != "title" || length <= 0) return;
+    std::string& text = nodes_[building_.back()].Text;
+    const std::size_t room = text.size() < 255 ? 255 - text.size() : 0;
+    text.append(data, std::min<std::size_t>(room, static_cast<std::size_t>(length)));
+}
+
+std::vector<const char*> TSvgParser::AttributeList(const Node& node) const {
+    std::vector<const char*> list;
+    list.reserve(node.Attributes.size() + 1);
+    for (const std::string& a : node.Attributes) list.push_back(a.c_str());
+    list.push_back(nullptr);
+    return list;
+}
+
+namespace {
+constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
+}
+
+void TSvgParser::Draw() {
+    if (nodes_.empty()) return;
+    onPath_.assign(nodes_.size(), 0);
+    std::vector<Frame> frames;
+    Enter(frames, 0, FrameKind::Element);
+    while (!frames.empty()) {
+        Frame& f = frames.back();
+        if (f.Kind == FrameKind::Use) {
+            if (f.HasTarget) {
+                f.HasTarget = false;
+                const std::size_t target = f.Target;
+                const std::string& name = nodes_[target].Name;
+                Enter(frames, target,
+                      name == "symbol" ? FrameKind::Symbol
+                      : name == "use"  ? FrameKind::Use
+                                       : FrameKind::Element);
+                continue;
+            }
+        } else if (f.Next < nodes_[f.Node].Children.size()) {
+            const std::size_t child = nodes_[f.Node].Children[f.Next++];
+            Enter(frames, child, nodes_[child].Name == "use" ? FrameKind::Use : FrameKind::Element);
+            continue;
+        }
+        const Frame done = f;
+        frames.pop_back();
+        Leave(done);
+    }
+}
+
+void TSvgParser::Enter(std::vector<Frame>& frames, std::size_t node, FrameKind kind) {
+    ++onPath_[node];
+    if (inUse_ > 0) ++copies_;
+    frames.push_back({node, kind, 0, kNoNode, false});
+    const Node& n = nodes_[node];
+    std::vector<const char*> attributes = AttributeList(n);
+    switch (kind) {
+        case FrameKind::Element:
+            Open(n.Name.c_str(), attributes.data());
+            if (!n.Text.empty() && inUse_ == 0) Text(n.Text.data(), n.Text.size());
+            break;
+        case FrameKind::Use:
+            OpenUse(frames.back());
+            if (frames.back().HasTarget) ++inUse_;
+            break;
+        case FrameKind::Symbol: {
+            OpenGroup(attributes.data());
+            if (skipping_ > 0) break;
+            // A symbol's viewBox maps onto the size the use gives it; without
+            // a size it stays in its own units.
+            std::string_view viewBox, aspect;
+            for (std::size_t i = 0; i + 1 < n.Attributes.size(); i += 2) {
+                if (n.Attributes[i] == "viewBox") viewBox = n.Attributes[i + 1];
+                if (n.Attributes[i] == "preserveAspectRatio") aspect = n.Attributes[i + 1];
+            }
+            std::vector<double> box;
+            try {
+                if (!viewBox.empty()) box = NumberList(viewBox);
+            } catch (const ESvgError&) {
+                box.clear();
+            }
+            const auto [width, height] = useSize_;
+            if (box.size() == 4 && box[2] > 0 && box[3] > 0 && width > 0 && height > 0)
+                stack_.back().Transform = stack_.back().Transform.Then(
+                    SvgViewBoxTransform(width, height, box[0], box[1], box[2], box[3], aspect));
+            break;
+        }
+    }
+}
+
+void TSvgParser::Leave(const Frame& frame) {
+    --onPath_[frame.Node];
+    const Node& n = nodes_[frame.Node];
+    if (frame.Kind == FrameKind::Element) {
+        Close(n.Name.c_str());
+        return;
+    }
+    if (frame.Kind == FrameKind::Use && frame.Target != kNoNode) --inUse_;
+    CloseGroup();
+}
+
+void TSvgParser::OpenUse(Frame& frame) {
+    const Node& n = nodes_[frame.Node];
+    std::vector<const char*> presentation;
+    double x = 0, y = 0, width = 0, height = 0;
+    std::string_view href;
+    for (std::size_t i = 0; i + 1 < n.Attributes.size(); i += 2) {
+        const std::string_view key = n.Attributes[i];
+        const std::string& value = n.Attributes[i + 1];
+        if (key == "x")
+            x = AttributeNumber(value);
+        else if (key == "y")
+            y = AttributeNumber(value);
+        else if (key == "width")
+            width = AttributeNumber(value);
+        else if (key == "height")
+            height = AttributeNumber(value);
+        // SVG 2 writes href, SVG 1.1 xlink:href (under any prefix).
+        else if (key == "href" || (key.size() > 5 && key.substr(key.size() - 5) == ":href"))
+            href = value;
+        else {
+            presentation.push_back(n.Attributes[i].c_str());
+            presentation.push_back(value.c_str());
+        }
+    }
+    presentation.push_back(nullptr);
+    // A use inside a path draws nothing (paths hold no shapes).
+    if (pathOpen_ && skipping_ == 0)
+        skipping_ = 1, ++depth_;
+    else
+        OpenGroup(presentation.data());
+    if (skipping_ > 0) return;
+    stack_.back().Transform = stack_.back().Transform.Then(Translation(x, y));
+    href = SkipBlanks(href);
+    const auto it =
+        href.size() > 1 && href.front() == '#' ? ids_.find(std::string(href.substr(1))) : ids_.end();
+    if (it == ids_.end()) {
+        warnings_.push_back("use: reference not found: " + std::string(href));
+        return;
+    }
+    if (onPath_[it->second] > 0) {
+        // The element holds this use, directly or through other uses.
+        warnings_.push_back("use: reference cycle: " + std::string(href));
+        return;
+    }
+    if (copies_ >= kSvgMaxUseCopies) {
+        if (!warnedCopies_) warnings_.push_back("use: too many copies, the rest are left out");
+        warnedCopies_ = true;
+        return;
+    }
+    frame.Target = it->second;
+    frame.HasTarget = true;
+    useSize_ = {width, height};
+}
+
+void TSvgParser::OpenGroup(const char** attributes) {
+    ++depth_;
+    if (skipping_ > 0) {
+        ++skipping_;
+        return;
+    }
+    stack_.push_back(stack_.empty() ? TSvgAttributes() : stack_.back());
+    stack_.back().NotDisplayed = false;  // display is not inherited
+    for (int i = 0; attributes[i]; i += 2) ApplyPresentation(attributes[i], attributes[i + 1]);
+    if (stack_.back().NotDisplayed) {
+        // display: none hides the whole group, whatever its children say.
+        stack_.pop_back();
+        skipping_ = 1;
+    }
+}
+
+void TSvgParser::CloseGroup() {
+    --depth_;
+    if (skipping_ > 0) {
+        --skipping_;
+        return;
+    }
+    if (stack_.empty()) Fail("pop_attr : Attribute stack is empty");
+    stack_.pop_back();
+}
+
+void TSvgParser::Open(const char* elementName, const char** attributes) {
     const std::string_view name = elementName;
     const bool root = depth_++ == 0;
     // Inside an element that is not drawn nothing is drawn.
@@ -755,14 +986,8 @@ void TSvgParser::StartElement(const char* elementName, const char** attributes) 
     } else if (name == "title") {
         inTitle_ = true;
     } else if (name == "g") {
-        stack_.push_back(stack_.empty() ? TSvgAttributes() : stack_.back());
-        stack_.back().NotDisplayed = false;  // display is not inherited
-        for (int i = 0; attributes[i]; i += 2) ApplyPresentation(attributes[i], attributes[i + 1]);
-        if (stack_.back().NotDisplayed) {
-            // display: none hides the whole group, whatever its children say.
-            stack_.pop_back();
-            skipping_ = 1;
-        }
+        --depth_;
+        OpenGroup(attributes);
     } else if (name == "path") {
         if (pathOpen_) Fail("start_element: Nested path");
         BeginShape();
@@ -821,27 +1046,28 @@ void TSvgParser::ReadViewport(const char** attributes) {
     }
 }
 
-void TSvgParser::EndElement(const char* elementName) {
+void TSvgParser::Close(const char* elementName) {
+    const std::string_view name = elementName;
+    if (name == "g" && skipping_ <= 1) {
+        CloseGroup();
+        return;
+    }
     --depth_;
     if (skipping_ > 0) {
         --skipping_;
         return;
     }
-    const std::string_view name = elementName;
     if (name == "title") {
         inTitle_ = false;
-    } else if (name == "g") {
-        if (stack_.empty()) Fail("pop_attr : Attribute stack is empty");
-        stack_.pop_back();
     } else if (name == "path") {
         pathOpen_ = false;
     }
 }
 
-void TSvgParser::CharacterData(const char* data, int length) {
+void TSvgParser::Text(const char* data, std::size_t length) {
     if (!inTitle_) return;
     const std::size_t room = title_.size() < 255 ? 255 - title_.size() : 0;
-    title_.append(data, std::min<std::size_t>(room, static_cast<std::size_t>(length)));
+    title_.append(data, std::min(room, length));
 }
 
 namespace {
@@ -939,6 +1165,7 @@ void TSvgParser::Parse(const std::filesystem::path& fileName) {
 
 void TSvgParser::ParseText(std::string_view text) {
     RunExpat(*this, text);
+    Draw();
     for (char& c : title_)
         if (static_cast<unsigned char>(c) < 32) c = ' ';
 }

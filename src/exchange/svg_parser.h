@@ -1,16 +1,18 @@
 #pragma once
 // A reader for the part of SVG a cutting job needs: path, rect, circle, line,
 // polyline, polygon and g elements with presentation attributes, style and
-// transforms, plus ellipse, visibility and display. Contents of defs, symbol,
-// marker, clipPath, mask and pattern elements are not drawn where they
-// stand. It fills a vertex storage of path commands and one attribute
-// entry per shape; circles and elliptical arcs stay single commands so the
-// import can make true circles and arcs of them.
+// transforms, plus ellipse, use, visibility and display. Contents of defs,
+// symbol, marker, clipPath, mask and pattern elements are not drawn where they
+// stand, only where a use element refers to them. It fills a vertex storage of path commands and one
+// attribute entry per shape; circles and elliptical arcs stay single commands so the import can make true
+// circles and arcs of them.
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vornik {
@@ -71,6 +73,15 @@ struct TSvgViewport {
     std::string PreserveAspectRatio;  // as written; empty means "xMidYMid meet"
 };
 
+// The mapping of a viewBox onto a viewport of `width` by `height` by the
+// preserveAspectRatio text (empty means "xMidYMid meet").
+TSvgTransform SvgViewBoxTransform(double width, double height, double viewX, double viewY, double viewWidth,
+                                  double viewHeight, std::string_view preserveAspectRatio);
+
+// The most element copies use elements may make in one file; more are left
+// out with a warning, so a file of uses of uses cannot grow without end.
+inline constexpr std::size_t kSvgMaxUseCopies = 200000;
+
 class TSvgParser {
 public:
     // Reads the whole file (unpacking a gzip-compressed one), then parses
@@ -94,12 +105,44 @@ public:
     static TSvgColour ParseColour(std::string_view text);
     static TSvgTransform ParseTransform(std::string_view text);
 
-    // Element callbacks (called by the XML tokenizer).
+    // Element callbacks of the XML tokenizer: the document is kept as a tree
+    // first, as a use element may refer to an element further on.
     void StartElement(const char* name, const char** attributes);
     void EndElement(const char* name);
     void CharacterData(const char* data, int length);
 
 private:
+    struct Node {
+        std::string Name;
+        std::vector<std::string> Attributes;  // name, value, name, value...
+        std::string Text;                     // of a title only
+        std::vector<std::size_t> Children;
+    };
+    enum class FrameKind : std::uint8_t { Element, Use, Symbol };
+    struct Frame {
+        std::size_t Node;
+        FrameKind Kind;
+        std::size_t Next = 0;                               // the next child to visit
+        std::size_t Target = static_cast<std::size_t>(-1);  // of a use: the element it draws, or none
+        bool HasTarget = false;
+    };
+    // Walks the tree, drawing the elements in document order and each use's
+    // copy in its place; without recursion, so deep nesting is no danger.
+    void Draw();
+    void Enter(std::vector<Frame>& frames, std::size_t node, FrameKind kind);
+    void Leave(const Frame& frame);
+    // A use element: its own presentation and transform, and the element it
+    // refers to when that can be drawn (a missing reference or a cycle is a
+    // warning).
+    void OpenUse(Frame& frame);
+    // A group of the presentation attributes given; display: none skips what it holds.
+    void OpenGroup(const char** attributes);
+    void CloseGroup();
+    std::vector<const char*> AttributeList(const Node& node) const;
+    void Open(const char* name, const char** attributes);
+    void Close(const char* name);
+    void Text(const char* data, std::size_t length);
+
     TSvgAttributes& Current();
     void BeginShape();
     void EndShape();
@@ -129,6 +172,15 @@ private:
     TSvgViewport viewport_;
     std::string title_;
     std::vector<std::string> warnings_;
+
+    std::vector<Node> nodes_;
+    std::vector<std::size_t> building_;  // the open elements while the XML is read
+    std::unordered_map<std::string, std::size_t> ids_;
+    std::vector<int> onPath_;  // per node: how often it is open in the walk
+    std::size_t copies_ = 0;   // elements drawn through use elements
+    int inUse_ = 0;
+    bool warnedCopies_ = false;
+    std::pair<double, double> useSize_{0, 0};  // width and height of the use opening a symbol
 };
 
 }  // namespace vornik

@@ -1,13 +1,15 @@
 #include "model/raster.h"
 
-#include "config/file_util.h"
+#include <jerror.h>
+#include <jpeglib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <jpeglib.h>
-#include <jerror.h>
+
+#include "config/file_util.h"
 
 namespace vornik {
 
@@ -274,6 +276,78 @@ TRaster32 ReadJpeg(std::string_view bytes) {
     return img;
 }
 
+namespace {
+
+std::uint32_t BigU32(std::string_view b, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3]));
+}
+
+// The resolution of a pHYs chunk before the image data, in dots per metre;
+// nothing when the file gives none (or only an aspect ratio).
+void ReadPngResolution(std::string_view b, TRaster32& img) {
+    std::size_t at = 8;
+    while (at + 8 <= b.size()) {
+        const std::uint32_t length = BigU32(b, at);
+        const std::string_view type = b.substr(at + 4, 4);
+        if (type == "IDAT" || length > b.size() - at - 8) return;
+        if (type == "pHYs" && length == 9 && static_cast<unsigned char>(b[at + 16]) == 1) {
+            img.XDpm = BigU32(b, at + 8);
+            img.YDpm = BigU32(b, at + 12);
+            return;
+        }
+        at += 12 + static_cast<std::size_t>(length);
+    }
+}
+
+struct PngImageFree {
+    png_image* image;
+    ~PngImageFree() { png_image_free(image); }
+};
+
+}  // namespace
+
+bool IsPng(std::string_view bytes) {
+    return bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8);
+}
+
+TRaster32 ReadPng(std::string_view bytes) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    const PngImageFree release{&image};
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        throw EImageNotValid(std::string("Invalid PNG image: ") + image.message);
+    const std::int64_t pixels = static_cast<std::int64_t>(image.width) * image.height;
+    if (pixels > kMaxRasterPixels) throw EImageNotValid("Invalid PNG image: the image is too large");
+    // The image data is deflate-compressed, which shrinks data at most about
+    // a thousand times, and a pixel takes at least one bit: a header that
+    // promises more than that is a lie, refused before anything is made for it.
+    const std::int64_t leastData = static_cast<std::int64_t>(image.height) * ((image.width + 7) / 8 + 1);
+    if (leastData > 1032 * static_cast<std::int64_t>(bytes.size()))
+        throw EImageNotValid("Invalid PNG image: the header promises more pixels than the file holds");
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> buffer(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr))
+        throw EImageNotValid(std::string("Invalid PNG image: ") + image.message);
+    TRaster32 img;
+    img.Width = static_cast<int>(image.width);
+    img.Height = static_cast<int>(image.height);
+    img.Pixels.reserve(static_cast<std::size_t>(pixels));
+    // Transparent parts are laid on white, the colour of what is not
+    // engraved, blended as image viewers show them.
+    const auto over = [](unsigned c, unsigned a) { return (c * a + 255 * (255 - a) + 127) / 255; };
+    for (std::size_t i = 0; i + 3 < buffer.size(); i += 4) {
+        const unsigned a = buffer[i + 3];
+        img.Pixels.push_back(0xFF000000u | over(buffer[i], a) << 16 | over(buffer[i + 1], a) << 8 |
+                             over(buffer[i + 2], a));
+    }
+    ReadPngResolution(bytes, img);
+    return img;
+}
+
 TRaster32 LoadImageFile(const std::filesystem::path& path) {
     auto bytes = ReadFileBytes(path);
     if (!bytes) throw EImageNotValid(path.string() + ": cannot read the file");
@@ -282,10 +356,11 @@ TRaster32 LoadImageFile(const std::filesystem::path& path) {
         if (bytes->size() >= 3 && static_cast<unsigned char>((*bytes)[0]) == 0xFF &&
             static_cast<unsigned char>((*bytes)[1]) == 0xD8)
             return ReadJpeg(*bytes);
+        if (IsPng(*bytes)) return ReadPng(*bytes);
     } catch (const EImageNotValid& e) {
         throw EImageNotValid(path.string() + ": " + e.what());
     }
-    throw EImageNotValid(path.string() + ": not a BMP or JPEG image");
+    throw EImageNotValid(path.string() + ": not a BMP, JPEG or PNG image");
 }
 
 }  // namespace vornik

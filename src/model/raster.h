@@ -52,8 +52,15 @@ TRaster32 ReadBmp(std::string_view bytes);
 // EImageNotValid instead of yielding a half-grey image.
 TRaster32 ReadJpeg(std::string_view bytes);
 
-// Reads a BMP or JPEG file, chosen by its content. Throws EImageNotValid with
-// the file name in the message.
+// True when the bytes begin with the PNG signature.
+bool IsPng(std::string_view bytes);
+// Decodes a PNG of any colour type and depth; transparent parts are laid on
+// white. A truncated or corrupt file, or one whose header promises more than
+// its data can hold, throws EImageNotValid.
+TRaster32 ReadPng(std::string_view bytes);
+
+// Reads a BMP, JPEG or PNG file, chosen by its content. Throws EImageNotValid
+// with the file name in the message.
 TRaster32 LoadImageFile(const std::filesystem::path& path);
 
 }  // namespace vornik

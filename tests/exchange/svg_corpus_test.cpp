@@ -65,6 +65,23 @@ const std::map<std::string, Expectation>& Expectations() {
         // An ellipse with neither radius draws nothing.
         {"fixtures/reftests/svg2-reftests/ellipse-auto-rx-ry.svg",
          {"", {"parse_ellipse: Invalid radius: 0.000000"}}},
+        // Uses of other files, of paint servers by url() and of their own
+        // ancestors draw nothing; a use bomb stops at the copy bound.
+        {"fixtures/errors/323-nested-use.svg", {"", {"use: too many copies, the rest are left out"}}},
+        {"fixtures/reftests/include-compressed.svg",
+         {"", {"use: reference not found: gzip-compressed.svg#a"}}},
+        {"fixtures/reftests/svg1.1/pservers-grad-24-f.svg",
+         {"", {"use: reference not found: url(#testLinear)", "use: reference not found: url(#testRadial)"}}},
+        {"fixtures/reftests/svg1.1/pservers-pattern-06-f.svg",
+         {"", {"use: reference not found: url(#testPattern)"}}},
+        {"fixtures/reftests/svg1.1/struct-use-04-b.svg",
+         {"",
+          {"use: reference not found: resources/svgRef4.svg#alpha",
+           "use: reference not found: resources/svgRef4.svg#beta",
+           "use: reference not found: resources/svgRef4.svg#gamma",
+           "use: reference not found: resources/svgRef4.svg#delta",
+           "use: reference not found: resources/svgRef4.svg#testContent"}}},
+        {"fixtures/render-crash/342-use-references-ancestor.svg", {"", {"use: reference cycle: #g"}}},
         // Its bad path lies inside a mask, which draws nothing where it stands.
         {"fixtures/render-crash/593-mask-empty-bbox.svg", {"", {}}},
     };

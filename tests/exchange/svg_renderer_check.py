@@ -7,7 +7,9 @@
    rsvg-convert, and the box of the rendered ink must match the extents of
    the imported drawing (`vornik-cli info --json`) within the stroke the
    renderer adds around the geometry.
-2. The example drawings Inkscape ships (.svg and gzip-compressed .svgz,
+2. The project's own SVG fixtures (tests/data/svg), read as they are, the
+   same way against the renderer.
+3. The example drawings Inkscape ships (.svg and gzip-compressed .svgz,
    read as they are): every one must import, without a crash or hang.
 
 Usage: svg_renderer_check.py VORNIK_CLI
@@ -17,6 +19,7 @@ A corpus that is not installed is reported and skipped.
 import json
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -26,13 +29,15 @@ from xml.dom import minidom
 
 W3C_DIR = "/usr/libexec/installed-tests/RSVG/fixtures/reftests/svg1.1"
 INKSCAPE_DIR = "/usr/share/inkscape/examples"
+FIXTURE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "svg")
 TIMEOUT = 120  # seconds per file; a hang fails
 PIXELS_PER_MM = 96 / 25.4  # the renderer's resolution
 
 # What the import reads, and what is removed before the comparison because
 # it either draws nothing the import can read (captions) or draws nothing at
 # all (metadata, unused definitions).
-SUPPORTED = {"svg", "g", "path", "rect", "circle", "ellipse", "line", "polyline", "polygon", "title", "desc"}
+SUPPORTED = {"svg", "g", "path", "rect", "circle", "ellipse", "line", "polyline", "polygon", "title", "desc", "use",
+             "symbol"}
 STRIPPED = {"text", "tspan", "tref", "SVGTestCase", "metadata", "defs"}
 
 # Files whose rendering differs from the geometry for reasons outside the
@@ -112,6 +117,8 @@ def strip_for_comparison(path):
         return None
     doc = minidom.parseString(text.encode("utf-8"))
     ok = True
+    # Definitions draw where a use refers to them, so they stay in a file with uses.
+    stripped = STRIPPED - {"defs"} if doc.getElementsByTagName("use") else STRIPPED
 
     def walk(node):
         nonlocal ok
@@ -119,7 +126,7 @@ def strip_for_comparison(path):
             if child.nodeType != child.ELEMENT_NODE:
                 continue
             name = local_name(child.tagName)
-            if name in STRIPPED or child.getAttribute("id") == "test-frame":
+            if name in stripped or child.getAttribute("id") == "test-frame":
                 node.removeChild(child)
             else:
                 if name not in SUPPORTED:
@@ -151,6 +158,34 @@ def corpus(folder):
     return sorted(os.listdir(folder))
 
 
+def compare_with_renderer(cli, name, copy, text, failures):
+    """Compares the import of `copy` with its rendering; False when the import failed."""
+    png = subprocess.run(["rsvg-convert", copy], capture_output=True, timeout=TIMEOUT).stdout
+    width, height, ink = png_ink_box(png)
+    try:
+        e = cli_extents(cli, copy)
+    except RuntimeError as err:
+        failures.append(f"{name}: import failed: {err}")
+        return False
+    if e is None or ink is None:
+        if (e is None) != (ink is None):
+            failures.append(f"{name}: rendered ink {ink}, imported extents {e}")
+        return True
+    # The import gives millimetres by the file's size and viewBox; the
+    # renderer draws the same size at 96 pixels per inch. Back to those
+    # pixels (the import mirrors y), clipped to the canvas like the
+    # rendering.
+    e = [v * PIXELS_PER_MM for v in e]
+    box = (max(0.0, e[0]), max(0.0, -e[3]), min(float(width), e[2]), min(float(height), -e[1]))
+    # A stroke reaches half its width beyond the geometry, a miter join
+    # (default limit 4) up to twice it; one pixel more for rasterising.
+    tol = 2 * widest_stroke(text) + 1.5
+    if any(abs(a - b) > tol for a, b in zip(ink, box)):
+        failures.append(f"{name}: rendered ink {ink}, imported {tuple(round(v, 2) for v in box)}, "
+                        f"tolerance {tol}")
+    return True
+
+
 def check_w3c(cli, work, failures):
     compared = 0
     for name in corpus(W3C_DIR):
@@ -162,30 +197,8 @@ def check_w3c(cli, work, failures):
         copy = os.path.join(work, name)
         with open(copy, "w", encoding="utf-8") as f:
             f.write(text)
-        png = subprocess.run(["rsvg-convert", copy], capture_output=True, timeout=TIMEOUT).stdout
-        width, height, ink = png_ink_box(png)
-        try:
-            e = cli_extents(cli, copy)
-        except RuntimeError as err:
-            failures.append(f"{name}: import failed: {err}")
-            continue
-        compared += 1
-        if e is None or ink is None:
-            if (e is None) != (ink is None):
-                failures.append(f"{name}: rendered ink {ink}, imported extents {e}")
-            continue
-        # The import gives millimetres by the file's size and viewBox; the
-        # renderer draws the same size at 96 pixels per inch. Back to those
-        # pixels (the import mirrors y), clipped to the canvas like the
-        # rendering.
-        e = [v * PIXELS_PER_MM for v in e]
-        box = (max(0.0, e[0]), max(0.0, -e[3]), min(float(width), e[2]), min(float(height), -e[1]))
-        # A stroke reaches half its width beyond the geometry, a miter join
-        # (default limit 4) up to twice it; one pixel more for rasterising.
-        tol = 2 * widest_stroke(text) + 1.5
-        if any(abs(a - b) > tol for a, b in zip(ink, box)):
-            failures.append(f"{name}: rendered ink {ink}, imported {tuple(round(v, 2) for v in box)}, "
-                            f"tolerance {tol}")
+        if compare_with_renderer(cli, name, copy, text, failures):
+            compared += 1
     return compared
 
 
@@ -216,11 +229,20 @@ def main():
     cli = sys.argv[1]
     failures = []
     with tempfile.TemporaryDirectory() as work:
-        compared = check_w3c(cli, work, failures)
+        renderer = shutil.which("rsvg-convert") is not None
+        if not renderer:
+            print("skipped: rsvg-convert not installed; no file compared with the renderer")
+        compared = check_w3c(cli, work, failures) if renderer else 0
+        for name in corpus(FIXTURE_DIR) if renderer else []:
+            if name.endswith(".svg"):
+                path = os.path.join(FIXTURE_DIR, name)
+                with open(path, encoding="utf-8") as f:
+                    if compare_with_renderer(cli, name, path, f.read(), failures):
+                        compared += 1
         imported = check_inkscape(cli, failures)
     for f in failures:
         print("FAIL", f)
-    print(f"{compared} W3C files compared with the renderer, {imported} Inkscape examples imported, "
+    print(f"{compared} W3C files and fixtures compared with the renderer, {imported} Inkscape examples imported, "
           f"{len(failures)} failures")
     return 1 if failures else 0
 

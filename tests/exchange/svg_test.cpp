@@ -117,25 +117,54 @@ TEST_P(SvgParserSkips, KeepsWhatIsDrawnAndWarns) {
     EXPECT_EQ(p.VertexCount(), c.Vertices);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SvgParserSkips,
-                         ::testing::Values(SkippedCase{"CircleOfRadiusZero", "<circle cx='1' cy='1' r='0'/>",
-                                                       "parse_circle: Invalid radius: 0", 0, 0},
-                                           SkippedCase{"UnknownCommand", "<path d='M0 0 L1 1 F1 1'/>",
-                                                       "parse_path: Invalid Command F", 1, 2},
-                                           SkippedCase{"DataEndsInsideASegment", "<path d='M0 0 L5 5 L1'/>",
-                                                       "parse_path: Unexpected end of path", 1, 2},
-                                           SkippedCase{"CommandWhereANumberBelongs", "<path d='M0 0 L1 Z'/>",
-                                                       "parse_path: Command L: bad or missing parameters", 1,
-                                                       1},
-                                           SkippedCase{"BadCharacter", "<path d='M0 0 L1 1 L1 #'/>",
-                                                       "path_tokenizer::next : Invalid Character #", 1, 2},
-                                           SkippedCase{"CurveMissingItsEnd", "<path d='M0 0 L1 1 C1 1 2 2'/>",
-                                                       "parse_path: Unexpected end of path", 1, 2},
-                                           SkippedCase{"BadFirstSegment", "<path d='X0 0'/>",
-                                                       "path_tokenizer::next : Invalid Character X", 1, 0},
-                                           SkippedCase{"ErrorAfterAClose", "<path d='M0 0 L1 0 L1 1 Z L'/>",
-                                                       "parse_path: Unexpected end of path", 1, 4}),
-                         [](const auto& p) { return std::string(p.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SvgParserSkips,
+    ::testing::Values(SkippedCase{"CircleOfRadiusZero", "<circle cx='1' cy='1' r='0'/>",
+                                  "parse_circle: Invalid radius: 0", 0, 0},
+                      SkippedCase{"UnknownCommand", "<path d='M0 0 L1 1 F1 1'/>",
+                                  "parse_path: Invalid Command F", 1, 2},
+                      SkippedCase{"DataEndsInsideASegment", "<path d='M0 0 L5 5 L1'/>",
+                                  "parse_path: Unexpected end of path", 1, 2},
+                      SkippedCase{"CommandWhereANumberBelongs", "<path d='M0 0 L1 Z'/>",
+                                  "parse_path: Command L: bad or missing parameters", 1, 1},
+                      SkippedCase{"BadCharacter", "<path d='M0 0 L1 1 L1 #'/>",
+                                  "path_tokenizer::next : Invalid Character #", 1, 2},
+                      SkippedCase{"CurveMissingItsEnd", "<path d='M0 0 L1 1 C1 1 2 2'/>",
+                                  "parse_path: Unexpected end of path", 1, 2},
+                      SkippedCase{"BadFirstSegment", "<path d='X0 0'/>",
+                                  "path_tokenizer::next : Invalid Character X", 1, 0},
+                      SkippedCase{"ErrorAfterAClose", "<path d='M0 0 L1 0 L1 1 Z L'/>",
+                                  "parse_path: Unexpected end of path", 1, 4},
+                      SkippedCase{"UseOfAMissingElement", "<use href='#nope'/><rect width='1' height='1'/>",
+                                  "use: reference not found: #nope", 1, 5},
+                      SkippedCase{"UseOfAnotherFile", "<use href='other.svg#a'/>",
+                                  "use: reference not found: other.svg#a", 0, 0},
+                      SkippedCase{"UseOfItsOwnGroup",
+                                  "<g id='a'><rect width='1' height='1'/>"
+                                  "<use href='#a' x='5'/></g>",
+                                  "use: reference cycle: #a", 1, 5},
+                      SkippedCase{"UsesReferringToEachOther",
+                                  "<defs><g id='a'><use href='#b'/></g>"
+                                  "<g id='b'><use href='#a'/></g></defs><use href='#a'/>",
+                                  "use: reference cycle: #a", 0, 0}),
+    [](const auto& p) { return std::string(p.param.Name); });
+
+// Ten levels of ten uses each would be 10^9 copies: the copies stop at a
+// bound with one warning, and what was copied before stays.
+TEST(SvgParser, UsesOfUsesStopAtABound) {
+    std::string body = "<defs><rect id='l0' width='1' height='1'/>";
+    for (int level = 1; level <= 9; ++level) {
+        body += "<g id='l" + std::to_string(level) + "'>";
+        for (int i = 0; i < 10; ++i) body += "<use href='#l" + std::to_string(level - 1) + "'/>";
+        body += "</g>";
+    }
+    body += "</defs><use href='#l9'/>";
+    TSvgParser p;
+    ASSERT_NO_THROW(p.ParseText(Svg(body)));
+    ASSERT_EQ(p.Warnings(), std::vector<std::string>{"use: too many copies, the rest are left out"});
+    EXPECT_GT(p.AttributeCount(), 1000u);
+    EXPECT_LE(p.AttributeCount(), kSvgMaxUseCopies);
+}
 
 TEST(SvgParser, Colours) {
     EXPECT_EQ(TSvgParser::ParseColour("#ff8000"), (TSvgColour{255, 128, 0, 255}));
@@ -590,6 +619,49 @@ INSTANTIATE_TEST_SUITE_P(
                       kSquare,
                   2,
                   {{0, -10}, {25, 0}}},
+        // A use draws the element it refers to, moved by its x and y after its own transform.
+        ShownCase{"UseOfAShape",
+                  "<defs><rect id='r' width='10' height='5'/></defs><use href='#r' x='20' y='30'/>",
+                  1,
+                  {{20, -35}, {30, -30}}},
+        ShownCase{"UseOfAShownShapeByXlink",
+                  "<rect id='r' width='10' height='10'/><use xlink:href='#r' x='20'/>",
+                  2,
+                  {{0, -10}, {30, 0}}},
+        ShownCase{
+            "UseTransformBeforeItsPosition",
+            "<defs><rect id='r' width='10' height='10'/></defs><use href='#r' x='5' transform='scale(2)'/>",
+            1,
+            {{10, -20}, {30, 0}}},
+        ShownCase{"UseOfAGroupInsideAMovedGroup",
+                  "<defs><g id='g'><rect width='2' height='2'/><circle cx='10' cy='0' r='1'/></g></defs>"
+                  "<g transform='translate(100 0)'><use href='#g' y='10'/></g>",
+                  2,
+                  {{100, -12}, {111, -9}}},
+        ShownCase{"UseOfASymbol",
+                  "<symbol id='s'><rect width='4' height='4'/></symbol><use href='#s' x='10' y='10'/>",
+                  1,
+                  {{10, -14}, {14, -10}}},
+        // The viewBox meets the use's 50 x 20: scale 2, centred across.
+        ShownCase{"SymbolViewBoxFitsTheUseSize",
+                  "<symbol id='s' viewBox='0 0 10 10'><rect width='10' height='10'/></symbol>"
+                  "<use href='#s' width='50' height='20'/>",
+                  1,
+                  {{15, -20}, {35, 0}}},
+        ShownCase{"UseOfAUse",
+                  "<defs><rect id='r' width='1' height='1'/><use id='u' href='#r' x='5'/></defs>"
+                  "<use href='#u' x='5'/>",
+                  1,
+                  {{10, -1}, {11, 0}}},
+        ShownCase{"UseBeforeWhatItRefersTo",
+                  "<use href='#later' x='3'/><defs><rect id='later' width='1' height='1'/></defs>",
+                  1,
+                  {{3, -1}, {4, 0}}},
+        ShownCase{"UseNotDisplayed",
+                  "<defs><rect id='r' x='50' width='1' height='1'/></defs><use href='#r' display='none'/>" +
+                      kSquare,
+                  1,
+                  {{0, -10}, {10, 0}}},
         // A group after a skipped one is read as usual.
         ShownCase{"AfterSkippedParts",
                   "<defs><g><g/></g></defs><g display='none'><path d='M0 0 L1 1'/></g>"

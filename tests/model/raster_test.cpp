@@ -132,6 +132,56 @@ TEST(Jpeg, TruncatedOrGarbageIsAnErrorNotACrash) {
     EXPECT_THROW(ReadJpeg(""), EImageNotValid);
 }
 
+TEST(Png, DecodesColourTransparencyAndResolution) {
+    const TRaster32 img = ReadPng(Fixture("t.png"));
+    ASSERT_EQ(img.Width, 6);
+    ASSERT_EQ(img.Height, 4);
+    EXPECT_EQ(img.At(5, 3), 0xFFC86432u);
+    EXPECT_EQ(img.At(2, 1), 0xFF0A141Eu);
+    // Transparent pixels lie on white; half transparent black is grey.
+    EXPECT_EQ(img.At(0, 0), 0xFFFFFFFFu);
+    EXPECT_NEAR(static_cast<int>(img.At(1, 0) & 0xFF), 127, 2);
+    EXPECT_NEAR(img.XDpm, 300 / 0.0254, 1);
+    EXPECT_NEAR(img.YDpm, 300 / 0.0254, 1);
+}
+
+TEST(Png, DecodesOneBitGreyWithoutResolution) {
+    const TRaster32 img = ReadPng(Fixture("grey1.png"));
+    ASSERT_EQ(img.Width, 10);
+    ASSERT_EQ(img.Height, 2);
+    EXPECT_EQ(img.At(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(img.At(1, 0), 0xFF000000u);
+    EXPECT_EQ(img.At(9, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(img.XDpm, 0);
+}
+
+TEST(Png, TruncatedLyingOrGarbageIsAnErrorNotACrash) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    std::string badCrc = Fixture("t.png");
+    badCrc[40] = static_cast<char>(badCrc[40] ^ 0x55);
+    const Case cases[] = {
+        {"truncated", Fixture("truncated.png"), "Invalid PNG image: "},
+        // A whole 6 x 4 image whose header says 4000 x 4000.
+        {"lyingSize", Fixture("lying_size.png"),
+         "Invalid PNG image: the header promises more pixels than the file holds"},
+        {"badChecksum", badCrc, "Invalid PNG image: "},
+        {"signatureOnly", std::string("\x89PNG\r\n\x1a\n", 8), "Invalid PNG image: "},
+        {"empty", "", "Invalid PNG image: "},
+    };
+    for (const Case& c : cases) {
+        try {
+            ReadPng(c.bytes);
+            ADD_FAILURE() << c.name;
+        } catch (const EImageNotValid& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << c.name << ": " << e.what();
+        }
+    }
+}
+
 TEST(ImageFile, ErrorsNameTheFile) {
     test::TempDir dir;
     test::WriteText(dir / "x.png", "\x89PNG....");
@@ -145,4 +195,5 @@ TEST(ImageFile, ErrorsNameTheFile) {
     }
     EXPECT_EQ(LoadImageFile(kImages + "rgb24.bmp").Width, 5);
     EXPECT_EQ(LoadImageFile(kImages + "t.jpg").Height, 4);
+    EXPECT_EQ(LoadImageFile(kImages + "t.png").Width, 6);
 }

@@ -49,7 +49,7 @@ TEST_P(LongOutline, ImportsChainsAsOneClosedOutlineAndCuts) {
     // The file's points in drawing coordinates: SVG mirrors Y.
     const double ySign = c.Kind == Format::Svg ? -1 : 1;
     if (c.Kind == Format::Svg) {
-        TDrawingSvgImport target(drawing);
+        TDrawingImport target(drawing);
         NullProgress progress;
         // The outline's numbers are millimetres, whatever the file's size would say.
         const TSvgImportResult r =
@@ -57,7 +57,7 @@ TEST_P(LongOutline, ImportsChainsAsOneClosedOutlineAndCuts) {
         ASSERT_FALSE(r.Failed) << r.Error;
     } else {
         TDXF2DImport dxf(LongOutlineDxf(c.Points, c.Kind == Format::DxfLightweight), "long.dxf", &sink);
-        TDrawingDXFImport target(drawing);
+        TDrawingImport target(drawing);
         dxf.ImportDrawing(target);
         ASSERT_FALSE(dxf.Failed()) << dxf.ErrorText();
         EXPECT_FALSE(dxf.Problems) << dxf.ProblemText;
