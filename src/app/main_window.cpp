@@ -805,9 +805,10 @@ void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
             merge
                 ? QStringLiteral("Tarvel files (*.tvd)|*.TVD|")
                 : QStringLiteral(
-                      "Bitmap/Vector files (*.tvd,*.bmp,*.jpg,*.dxf, *.stl, *.svg)|*.TVD;*.BMP;*.JPG;*.JPEG;"
-                      "*.DXF;*.STL;*.SVG;*.SVGZ|Tarvel files (*.tvd)|*.TVD|Dxf files (*.dxf)|*.DXF|Stl files "
-                      "(*.stl)|*.STL|Svg files (*.svg)|*.SVG;*.SVGZ|Image files (*.bmp,*.jpg)|*.BMP;*.JPG;*.JPEG|");
+                      "Bitmap/Vector files (*.tvd,*.bmp,*.jpg,*.png,*.dxf, *.stl, *.svg)|*.TVD;*.BMP;*.JPG;*.JPEG;"
+                      "*.PNG;*.DXF;*.STL;*.SVG;*.SVGZ|Tarvel files (*.tvd)|*.TVD|Dxf files (*.dxf)|*.DXF|Stl files "
+                      "(*.stl)|*.STL|Svg files (*.svg)|*.SVG;*.SVGZ|Image files (*.bmp,*.jpg,*.png)|*.BMP;*.JPG;*.JPEG;"
+                      "*.PNG|");
         name = dialogs_->OpenFileName(Q(config_.FilePath_Geo), filter);
         if (name.isEmpty()) {
             SetStatusMessage(QString());
@@ -827,7 +828,6 @@ void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
     TFileKind kind = TFileKind::Unknown;
     bool ok = false;
     TDialogSink sink(*dialogs_);
-    TDrawingImport import(*drawing_);
     const auto path = ToPath(name);
     try {
         if (ext == "TVD") {
@@ -837,34 +837,24 @@ void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
             drawing_->Messages = nullptr;
             ok = true;
             ZoomToExtension();
-        } else if (ext == "DXF") {
-            kind = TFileKind::Dxf;
-            TDXF2DImport dxf(path, &sink);
-            dxf.PolyInLA = config_.DxfPolyInLA;
-            dxf.VectorFont = DefaultStrokeFont();
-            dxf.ImportDrawing(import);
-            ok = !dxf.Failed();
-            if (!ok) ShowError(Q(dxf.ErrorText()));
-            scene_->Rebuild(false);
-            ZoomToExtension();
-        } else if (ext == "SVG" || ext == "SVGZ") {
-            kind = TFileKind::Svg;
-            const auto r = ImportSvgFile(path, import, *progress_, config_.MaxCurveSeg, &sink);
-            ok = !r.Failed;
-            if (!ok) ShowError(Q(r.Error));
-            scene_->Rebuild(false);
-            ZoomToExtension();
-        } else if (ext == "BMP" || ext == "JPG" || ext == "JPEG") {
-            kind = ext == "BMP" ? TFileKind::Bitmap : TFileKind::Jpeg;
-            TRaster32 image = vornik::LoadImageFile(path);
-            // Placed at the origin at the file's resolution (96 dots per inch
-            // when the file does not say) until the raster import sheet exists.
-            const double dpm = image.XDpm > 0 ? image.XDpm : 96 / 0.0254;
-            const double unit = config_.Unit ? 1000.0 : 1000.0 / 25.4;
-            const double w = image.Width / dpm * unit, h = image.Height / dpm * unit;
-            keptImage_ = std::make_unique<TRaster32>(image);
-            drawing_->AddObject(-1, std::make_unique<TBitmap2D>(-1, image, TPoint2D(0, 0), TPoint2D(w, h)));
+        } else if (const TImportKind k = ImportKindOf(path); k != TImportKind::None) {
+            // DXF, SVG and images come in through the one import path the
+            // command line uses too, with the configuration's reading options.
+            kind = k == TImportKind::Dxf   ? TFileKind::Dxf
+                   : k == TImportKind::Svg ? TFileKind::Svg
+                   : ext == "JPG" || ext == "JPEG" ? TFileKind::Jpeg
+                                                   : TFileKind::Bitmap;
+            ImportForeignFile(path, config_, *drawing_, &sink, progress_.get());
+            if (k == TImportKind::Image) {
+                // The picture is kept for the engraving and tracing commands.
+                const TBitmap2D* last = nullptr;
+                drawing_->Objects.ForEach([&](TGraphicObject& o) {
+                    if (auto* b = dynamic_cast<const TBitmap2D*>(&o)) last = b;
+                });
+                if (last) keptImage_ = std::make_unique<TRaster32>(last->Image);
+            }
             ok = true;
+            scene_->Rebuild(false);
             ZoomToExtension();
         } else if (ext == "STL") {
             kind = TFileKind::Stl;

@@ -22,6 +22,7 @@
 #include "model/containers.h"
 #include "model/drawing.h"
 #include "model/primitives.h"
+#include "model/raster.h"
 #include "model/undo.h"
 #include "nc/gcode_reader.h"
 #include "nc/gcode_writer.h"
@@ -329,4 +330,37 @@ TEST(LanguageFiles, HaveEveryKeyTheWindowsUse) {
         for (const char* k : toolWin) EXPECT_FALSE(l.ToolWinText(k).empty()) << name << " frmToolWin " << k;
         for (const char* k : main) EXPECT_FALSE(l.MainText(k).empty()) << name << " frmMain " << k;
     }
+}
+
+// The window reads foreign files through the same import as the command
+// line: the SVG unit setting is honoured, PNG pictures open and are kept
+// for the engraving, and a broken PNG is reported with nothing added.
+TEST_F(Window, ForeignFilesComeInThroughTheOneImport) {
+    const auto svg = dir.path() / "square.svg";
+    test::WriteText(svg,
+                    "<svg xmlns='http://www.w3.org/2000/svg' width='96px' height='96px'>"
+                    "<rect x='0' y='0' width='96' height='96'/></svg>");
+    auto width = [&] {
+        TRect2D box;
+        w->Drawing().GetExtension(box);
+        return box.SecondEdge.X - box.FirstEdge.X;
+    };
+    w->OpenGeo(QString::fromStdString(svg.string()), false);
+    EXPECT_NEAR(width(), 25.4, 1e-9);  // 96 px at 96 per inch
+    w->Drawing().DeleteAllObjects();
+    w->Config().SvgUserUnitMm = true;
+    w->OpenGeo(QString::fromStdString(svg.string()), true);
+    EXPECT_NEAR(width(), 96, 1e-9);  // one user unit a millimetre
+
+    w->Drawing().DeleteAllObjects();
+    w->OpenGeo(VORNIK_TEST_DATA_DIR "/images/t.png", true);
+    ASSERT_EQ(w->Drawing().ObjectsCount(), 1);
+    ASSERT_NE(w->Session().KeptImage, nullptr);
+    EXPECT_GT(w->Session().KeptImage->Width, 0);
+
+    dialogs.Shown.clear();
+    w->OpenGeo(VORNIK_TEST_DATA_DIR "/images/truncated.png", true);
+    EXPECT_EQ(w->Drawing().ObjectsCount(), 1);
+    ASSERT_FALSE(dialogs.Shown.isEmpty());
+    EXPECT_TRUE(dialogs.Shown.back().contains("truncated.png"));
 }
