@@ -16,7 +16,8 @@ constexpr double kMinGain = 1e-9;
 constexpr std::size_t kMaxStretch = 400;
 
 double Dist(const TPlanePoint& a, const TPlanePoint& b) {
-    return std::hypot(a.X - b.X, a.Y - b.Y);
+    const double dx = a.X - b.X, dy = a.Y - b.Y;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 TPlanePoint Lerp(const TPlanePoint& a, const TPlanePoint& b, double t) {
@@ -77,6 +78,12 @@ struct TBox {
         return MinX >= o.MinX - tol && MaxX <= o.MaxX + tol && MinY >= o.MinY - tol && MaxY <= o.MaxY + tol;
     }
     TPlanePoint Centre() const { return {(MinX + MaxX) / 2, (MinY + MaxY) / 2}; }
+    // The distance from P to the box (0 inside).
+    double DistanceTo(const TPlanePoint& p) const {
+        const double dx = std::max({MinX - p.X, 0.0, p.X - MaxX}),
+                     dy = std::max({MinY - p.Y, 0.0, p.Y - MaxY});
+        return std::sqrt(dx * dx + dy * dy);
+    }
 };
 
 TBox BoxOf(const TCutContour& c) {
@@ -211,8 +218,10 @@ private:
     bool Flippable(std::size_t i) const { return c_[i].Closed || !c_[i].FixedStart; }
     // The cheapest way through contour i from P (to Q when given): the cost,
     // and the entry, exit and direction that give it.
+    // Ways that cannot cost less than `limit` may be left unexplored: the
+    // result is then infinite.
     double Via(std::size_t i, const TPlanePoint& p, const TPlanePoint* q, TPlanePoint& in, TPlanePoint& out,
-               bool& rev) const;
+               bool& rev, double limit = kInf) const;
     TPlanePoint PrevExit(std::size_t k) const {
         return k == 0 ? from_ : exit_[static_cast<std::size_t>(tour_[k - 1])];
     }
@@ -242,10 +251,13 @@ private:
 };
 
 double TTourPlanner::Via(std::size_t i, const TPlanePoint& p, const TPlanePoint* q, TPlanePoint& in,
-                         TPlanePoint& out, bool& rev) const {
+                         TPlanePoint& out, bool& rev, double limit) const {
     const TCutContour& c = c_[i];
     const auto& pts = c.Points;
     rev = false;
+    // Every way through the contour touches its box.
+    if (boxes_[i].Valid() && boxes_[i].DistanceTo(p) + (q ? boxes_[i].DistanceTo(*q) : 0) >= limit)
+        return kInf;
     if (c.Closed && !c.FixedStart && pts.size() > 1) {
         double best = kInf;
         for (std::size_t k = 0, m = pts.size(); k < m; ++k) {
@@ -338,7 +350,8 @@ void TTourPlanner::NearestNeighbour() {
                         stamp[u] = query;
                         TPlanePoint in, out;
                         bool rev;
-                        const double d = Via(u, at, nullptr, in, out, rev);
+                        const double d =
+                            Via(u, at, nullptr, in, out, rev, best < 0 ? kInf : bestD * (1 + 1e-12) + 1e-300);
                         if (d < bestD || (d == bestD && i < best)) {
                             bestD = d;
                             best = i;
@@ -439,7 +452,8 @@ bool TTourPlanner::OrOpt() {
                 atEnd ? nullptr : &entry_[static_cast<std::size_t>(tour_[static_cast<std::size_t>(k + 1)])];
             TPlanePoint in, outp;
             bool rev;
-            const double cost = Via(x, a, b, in, outp, rev) - (b ? Dist(a, *b) : 0);
+            const double base = b ? Dist(a, *b) : 0;
+            const double cost = Via(x, a, b, in, outp, rev, out - bestGain + base) - base;
             const double gain = out - cost;
             if (gain > bestGain) {
                 bestGain = gain;
@@ -522,7 +536,7 @@ bool TTourPlanner::ChooseStarts() {
         const double now = Dist(pe, entry_[x]) + (next ? Dist(exit_[x], *next) : 0);
         TPlanePoint in, out;
         bool rev;
-        const double cost = Via(x, pe, next, in, out, rev);
+        const double cost = Via(x, pe, next, in, out, rev, now);
         if (cost < now - kMinGain) {
             entry_[x] = in;
             exit_[x] = out;
