@@ -23,7 +23,8 @@ const std::vector<Subcommand>& Subcommands() {
          "IN -o OUT.tvd [--side outside|inside|off] [--kerf D] [--method 0|1|2] [--cut-rule 0|1|2] "
          "[--lead-in none|line:LEN|arc:LEN] [--lead-out ...] [--mid] [--reverse] [--passes N] [--chain-major] "
          "[--tabs X,Y[;X,Y...]] [--tab-width W] [--tab-partial T] [--repeat XN,YN,DX,DY] [--laser-lib FILE] "
-         "[--laser N|NAME] [--g41g42] [--layer-priority] [--comment TEXT]",
+         "[--laser N|NAME] [--g41g42] [--layer-priority] [--comment TEXT] [--order as-drawn|inner-first|shortest] "
+         "[--json]",
          RunCut},
         {"tp2geo", "Turn the toolpath of one operation into lines and arcs of the drawing, or a DXF file.",
          "IN.tvd --op N (--dxf OUT.dxf | -o OUT.tvd)", RunTp2Geo},
@@ -39,7 +40,8 @@ const std::vector<Subcommand>& Subcommands() {
          RunEngrave},
         {"pocket", "Chain a drawing, DXF or SVG file, add a laser pocket operation, calculate it and save the drawing.",
          "IN -o OUT.tvd --type rings|hatch [--step-over PCT] [--angle DEG] [--spiral] [--keep-down] "
-         "[--finish N,STEP] [--stock D] [--z-step D] [--laser-lib FILE] [--laser N|NAME]",
+         "[--finish N,STEP] [--stock D] [--z-step D] [--laser-lib FILE] [--laser N|NAME] "
+         "[--order as-drawn|inner-first|shortest] [--json]",
          RunPocket},
         {"posts",
          "List the post-processors of the data folder; * marks the current one. --tokens lists the words a "
