@@ -197,6 +197,9 @@ TEST_F(MachiningWindow, LaserCutOfTheSamplePartEqualsTheCommandLines) {
     EXPECT_GT(w->Scene().ToolpathContainer.SegmentCount(), 0u);
     WaitForEstimate();
     EXPECT_TRUE(w->StatusMessage().startsWith("Estimated time:")) << w->StatusMessage().toStdString();
+    // The cut's rapid travel and its order follow the estimate.
+    EXPECT_TRUE(w->StatusMessage().contains("Travel: ")) << w->StatusMessage().toStdString();
+    EXPECT_TRUE(w->StatusMessage().endsWith("(Inner first, short travel)")) << w->StatusMessage().toStdString();
 
     // A new operation plans the short inner-first order; the command line asks for it.
     Cli(cli::RunCut, {"--kerf", "0.1", "--lead-in", "line:2", "--tabs", "50,-1", "--order", "shortest", "-o",

@@ -22,6 +22,7 @@
 #include "app/machining/tp2geo_dialog.h"
 #include "app/progress_bar.h"
 #include "app/session.h"
+#include "config/number_format.h"
 #include "drafting/prog.h"
 #include "drafting/view_port.h"
 #include "machining/chain_drawing.h"
@@ -31,6 +32,7 @@
 #include "nc/gcode_writer.h"
 #include "nc/operation_view.h"
 #include "simulation/simulator.h"
+#include "toolpath/generator.h"
 #include "toolpath/laser_cut.h"
 #include "toolpath/laser_engrave.h"
 #include "toolpath/laser_pocket.h"
@@ -567,6 +569,14 @@ void TMachiningCommands::ShowEstimate(const TOpManagerField& op) {
     auto writer = std::make_shared<TScriveGCode>(session_.Writer->NewRun());
     auto reader = std::make_shared<TLeggeGCode>(*session_.Reader);
     auto time = std::make_shared<std::string>();
+    // Cut and pocket operations add their rapid travel and cut order.
+    std::string travel;
+    if (op.Kind == kOpLaserCut || op.Kind == kOpLabels || op.Kind == kOpLaserPocket) {
+        const int order = std::min<int>(op.Params->CutOrder, 3);
+        travel = "  " + session_.Language.StringText("strCutTravel") + " " +
+                 FormatFixed(ToolpathTravel(op.Toolpath, {0, 0}), 1) + " (" +
+                 session_.Language.ToolWinText("cboLasCutOrder.items[" + std::to_string(order) + "]") + ")";
+    }
     TCalculation::TWork work = [config, writer, reader, time](TOpManagerField& replayed, IProgress&) {
         struct TNoDisplay final : ISimDisplay {
             void Polyline(TSimLineKind, const TSimStyle&, std::span<const TSpacePoint>) override {}
@@ -576,9 +586,9 @@ void TMachiningCommands::ShowEstimate(const TOpManagerField& op) {
         *time = FormatDuration(sim.TotalSeconds());
         return TToolpathReport{};
     };
-    estimate_->Start(std::move(job), std::move(work), [this, time](TCalculation::TResult result) {
+    estimate_->Start(std::move(job), std::move(work), [this, time, travel](TCalculation::TResult result) {
         if (result.Report.Ok && result.Exception.empty() && status_)
-            status_(Q(session_.Language.StringText("754") + *time));
+            status_(Q(session_.Language.StringText("754") + *time + travel));
         if (const TOpManagerField* again = std::exchange(estimateAgain_, nullptr)) {
             for (const auto& held : session_.Operations->Operations)
                 if (held.get() == again) ShowEstimate(*again);
