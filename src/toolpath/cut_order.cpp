@@ -141,6 +141,10 @@ public:
             for (std::size_t y = CellY(b.MinY); y <= CellY(b.MaxY); ++y) cells_[x * side_ + y].push_back(id);
     }
     const std::vector<int>& Cell(std::size_t x, std::size_t y) const { return cells_[x * side_ + y]; }
+    template <class Less>
+    void SortCells(Less&& less) {
+        for (auto& cell : cells_) std::sort(cell.begin(), cell.end(), less);
+    }
     std::vector<int>& Cell(std::size_t x, std::size_t y) { return cells_[x * side_ + y]; }
     std::size_t Side() const { return side_; }
     std::size_t CellCount() const { return side_ * side_; }
@@ -636,24 +640,27 @@ std::vector<int> EnclosingContours(std::span<const TCutContour> contours) {
     grid.Build(all, n);
     for (std::size_t i = 0; i < n; ++i)
         if (area[i] > 0) grid.Insert(static_cast<int>(i), boxes[i]);
+    // Smallest outlines first: the first one around a contour is the one directly around it.
+    grid.SortCells([&](int x, int y) {
+        const double ax = area[static_cast<std::size_t>(x)], ay = area[static_cast<std::size_t>(y)];
+        return ax != ay ? ax < ay : x < y;
+    });
     for (std::size_t a = 0; a < n; ++a) {
         const auto& pts = contours[a].Points;
         if (pts.empty()) continue;
         const TPlanePoint c = boxes[a].Centre();
-        double bestArea = kInf;
         for (int bi : grid.Cell(grid.CellX(c.X), grid.CellY(c.Y))) {
             const auto b = static_cast<std::size_t>(bi);
             if (b == a || !boxes[a].Within(boxes[b], tol)) continue;
             if (contours[a].Closed && !(area[b] > area[a])) continue;
-            if (area[b] >= bestArea) continue;
             // The first point of a off b's outline decides; one lying
             // wholly on it is not inside.
             int side = -1;
             for (std::size_t k = 0; k < pts.size() && side < 0; ++k)
                 side = PointInPolygon(pts[k], contours[b].Points, tol);
             if (side == 1) {
-                bestArea = area[b];
                 parent[a] = bi;
+                break;
             }
         }
     }
