@@ -182,13 +182,14 @@ void TLaserCut::PlanChains() {
     const auto& chains = op_.Chains.Chains;
     const auto order = static_cast<ECutOrder>(p_.CutOrder);
     const bool reverse = op_.Chains.ReverseAll;
-    // A start at mid-segment is the user's; an open chain with a kerf offset
-    // keeps its direction, which decides the side of the offset.
+    // A start the user placed or put at mid-segment stays; an open chain with
+    // a kerf offset keeps its direction, which decides the side of the offset.
     const bool offsetOpen = std::fabs(offset_) > systemTol_;
     std::vector<TCutContour> contours;
     contours.reserve(chains.size());
     for (const auto& chain : chains) {
-        TCutContour c = CutContourOf(chain, chainTol_, chain.Closed ? p_.LeadAtMid != 0 : offsetOpen);
+        TCutContour c =
+            CutContourOf(chain, chainTol_, chain.Closed ? p_.LeadAtMid != 0 || chain.StartFixed : offsetOpen);
         // Open chains are cut backwards with ReverseAll.
         if (!chain.Closed && reverse) std::reverse(c.Points.begin(), c.Points.end());
         contours.push_back(std::move(c));

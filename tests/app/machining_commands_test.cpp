@@ -394,6 +394,7 @@ TEST_F(MachiningWindow, ChainDialogReordersMovesTheStartAndReverses) {
     EXPECT_EQ(square.Vertices.front().Point.Y, second.Y);
     EXPECT_EQ(square.Count(), 5);
     EXPECT_TRUE(square.Closed);
+    EXPECT_TRUE(square.StartFixed);  // the cut order keeps it
     // The open line's start cannot move.
     emit dlg.lstChains->itemClicked(dlg.lstChains->item(1));
     EXPECT_FALSE(dlg.scbChainStart->isEnabled());

@@ -391,6 +391,22 @@ TEST_P(LaserCutOrder, InnerOutlinesComeFirstAndTheTourIsShorter) {
     }
 }
 
+TEST(LaserCut, PlannedOrderKeepsAStartTheUserPlaced) {
+    // From the origin the nearest start is the corner at (5, 5); the chain starts at (15, 15).
+    for (bool fixed : {false, true}) {
+        TCatena square = Polygon({{15, 15}, {5, 15}, {5, 5}, {15, 5}, {15, 15}}, 1);
+        square.StartFixed = fixed;
+        auto op = Op({square}, 0, 0);
+        op->Params->CutOrder = static_cast<std::uint8_t>(ECutOrder::Shortest);
+        NullProgress progress;
+        ASSERT_TRUE(TLaserCut(*op, progress, 0.0001, 0.0025).Run().Ok);
+        ASSERT_EQ(op->Toolpath.size(), 1u);
+        const auto& start = op->Toolpath[0].Vertices.front().Point;
+        EXPECT_EQ(start.X, fixed ? 15 : 5) << fixed;
+        EXPECT_EQ(start.Y, fixed ? 15 : 5) << fixed;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, LaserCutOrder,
                          ::testing::Values(OrderCase{"per_chain", 0, 0.1}, OrderCase{"nested", 1, 0.1},
                                            OrderCase{"segment_wise", 2, 0.1}, OrderCase{"no_kerf", 0, 0}),
