@@ -54,14 +54,15 @@ void Lead(const std::string& option, const std::string& text, std::int32_t& type
 }  // namespace
 
 int RunCut(const std::vector<std::string>& argv, CliEnv& env) {
-    Args args(argv, {"--mid", "--reverse", "--chain-major", "--g41g42", "--layer-priority"},
+    Args args(argv, {"--mid", "--reverse", "--chain-major", "--g41g42", "--layer-priority", "--json"},
               WithPlacementOptions({"-o", "--side", "--kerf", "--method", "--cut-rule", "--lead-in",
                                     "--lead-out", "--passes", "--tabs", "--tab-width", "--tab-partial",
-                                    "--repeat", "--laser-lib", "--laser", "--comment"}));
+                                    "--repeat", "--laser-lib", "--laser", "--comment", "--order"}));
     args.ExpectPositional(1, 1);
     const auto output = args.Value("-o");
     if (!output) throw UsageError("missing -o OUT.tvd");
     const std::filesystem::path input = args.Positional()[0];
+    const std::uint8_t cutOrder = CutOrderOption(args);
 
     PrepareDataFolder(env.dataFolder, env.programFolder);
     TAppConfig config(env.dataFolder);
@@ -70,6 +71,7 @@ int RunCut(const std::vector<std::string>& argv, CliEnv& env) {
 
     auto op = NewLaserOperation(kOpLaserCut, *ChooseLaser(args, config));
     TParametriOperazione& p = *op->Params;
+    p.CutOrder = cutOrder;
     if (auto side = args.Value("--side")) {
         if (*side == "outside") p.CompSide = -1;
         else if (*side == "inside") p.CompSide = 1;
@@ -141,8 +143,8 @@ int RunCut(const std::vector<std::string>& argv, CliEnv& env) {
     } catch (const std::exception& e) {
         throw UserError(e.what());
     }
-    env.out << "Laser cut: " << chains << " chains (" << closed << " closed), " << curves << " paths, " << vertices
-            << " vertices; saved " << output->c_str() << "\n";
+    PrintOperationSummary(args, {"Laser cut", chains, closed, curves, vertices, report.CutOrder, report.Travel, *output},
+                          env.out);
     return 0;
 }
 

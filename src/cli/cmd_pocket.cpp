@@ -21,9 +21,9 @@ double NumberOf(const std::string& option, const std::string& text) {
 }  // namespace
 
 int RunPocket(const std::vector<std::string>& argv, CliEnv& env) {
-    Args args(argv, {"--spiral", "--keep-down"},
+    Args args(argv, {"--spiral", "--keep-down", "--json"},
               WithPlacementOptions({"-o", "--type", "--step-over", "--angle", "--finish", "--stock",
-                                    "--z-step", "--laser-lib", "--laser"}));
+                                    "--z-step", "--laser-lib", "--laser", "--order"}));
     args.ExpectPositional(1, 1);
     const auto output = args.Value("-o");
     if (!output) throw UsageError("missing -o OUT.tvd");
@@ -32,6 +32,7 @@ int RunPocket(const std::vector<std::string>& argv, CliEnv& env) {
     if (!type) throw UsageError("missing --type rings|hatch");
     if (*type != "rings" && *type != "hatch") throw UsageError("option --type: expected rings or hatch");
     const std::filesystem::path input = args.Positional()[0];
+    const std::uint8_t cutOrder = CutOrderOption(args);
 
     // The options are checked before the configuration and the laser library are read.
     const double stepOver = args.Number("--step-over").value_or(60);
@@ -58,6 +59,7 @@ int RunPocket(const std::vector<std::string>& argv, CliEnv& env) {
     RegisterStartupFonts(env.programFolder);
     auto op = NewLaserOperation(kOpLaserPocket, *ChooseLaser(args, config));
     TParametriOperazione& p = *op->Params;
+    p.CutOrder = cutOrder;
     p.PocketType = *type == "rings" ? 1 : 0;
     p.StepOver = stepOver;
     p.HatchAngle = angle;
@@ -92,8 +94,10 @@ int RunPocket(const std::vector<std::string>& argv, CliEnv& env) {
     } catch (const std::exception& e) {
         throw UserError(*output + ": " + e.what());
     }
-    env.out << "Laser pocket (" << *type << "): " << chains << " chains (" << closed << " closed), " << curves
-            << " paths, " << vertices << " vertices; saved " << *output << "\n";
+    PrintOperationSummary(args,
+                          {"Laser pocket (" + *type + ")", chains, closed, curves, vertices, report.CutOrder,
+                           report.Travel, *output},
+                          env.out);
     return 0;
 }
 

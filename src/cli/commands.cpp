@@ -33,7 +33,7 @@ const std::vector<Subcommand>& Subcommands() {
          "[--chain-major] "
          "[--tabs X,Y[;X,Y...]] [--tab-width W] [--tab-partial T] [--repeat XN,YN,DX,DY] [--laser-lib FILE] "
          "[--laser N|NAME] [--g41g42] [--layer-priority] [--comment TEXT] [--origin X,Y|NAME] [--width W] "
-         "[--height H] [--rotate DEG]",
+         "[--height H] [--rotate DEG] [--order as-drawn|inner-first|shortest] [--json]",
          RunCut},
         {"tp2geo", "Turn the toolpath of one operation into lines and arcs of the drawing, or a DXF file.",
          "IN.tvd --op N (--dxf OUT.dxf | -o OUT.tvd)", RunTp2Geo},
@@ -54,7 +54,7 @@ const std::vector<Subcommand>& Subcommands() {
          "Chain a drawing, DXF or SVG file, add a laser pocket operation, calculate it and save the drawing.",
          "IN -o OUT.tvd --type rings|hatch [--step-over PCT] [--angle DEG] [--spiral] [--keep-down] "
          "[--finish N,STEP] [--stock D] [--z-step D] [--laser-lib FILE] [--laser N|NAME] [--origin X,Y|NAME] "
-         "[--width W] [--height H] [--rotate DEG]",
+         "[--width W] [--height H] [--rotate DEG] [--order as-drawn|inner-first|shortest] [--json]",
          RunPocket},
         {"posts",
          "List the post-processors of the data folder; * marks the current one. --tokens lists the words a "

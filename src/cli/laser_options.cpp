@@ -1,5 +1,10 @@
 #include "cli/laser_options.h"
 
+#include <cmath>
+
+#include "cli/json.h"
+#include "config/number_format.h"
+#include "toolpath/cut_order.h"
 #include "toolpath/new_operation.h"
 
 namespace vornik::cli {
@@ -27,6 +32,44 @@ std::unique_ptr<TDatiLaser> ChooseLaser(const Args& args, const TAppConfig& conf
         return laser;
     }
     return FirstLaserSetting(library);
+}
+
+std::uint8_t CutOrderOption(const Args& args) {
+    const auto v = args.Value("--order");
+    if (!v) return static_cast<std::uint8_t>(ECutOrder::Method);
+    for (auto order : {ECutOrder::AsDrawn, ECutOrder::InnerFirst, ECutOrder::Shortest})
+        if (*v == CutOrderName(static_cast<std::uint8_t>(order))) return static_cast<std::uint8_t>(order);
+    throw UsageError("option --order: expected as-drawn, inner-first or shortest");
+}
+
+void PrintOperationSummary(const Args& args, const TOperationSummary& s, std::ostream& out) {
+    // Micrometres are plenty for a travel length, and keep the figure stable.
+    const double travel = std::round(s.Travel * 1000) / 1000;
+    if (args.Has("--json")) {
+        JsonWriter j;
+        j.BeginObject()
+            .Key("chains")
+            .Value(s.Chains)
+            .Key("closed_chains")
+            .Value(s.Closed)
+            .Key("paths")
+            .Value(static_cast<long long>(s.Paths))
+            .Key("vertices")
+            .Value(static_cast<long long>(s.Vertices))
+            .Key("order")
+            .Value(CutOrderName(s.CutOrder))
+            .Key("travel")
+            .Value(travel)
+            .Key("output")
+            .Value(s.Output)
+            .EndObject();
+        out << j.Text() << "\n";
+        return;
+    }
+    out << s.Title << ": " << s.Chains << " chains (" << s.Closed << " closed), " << s.Paths << " paths, "
+        << s.Vertices << " vertices; saved " << s.Output << "\n";
+    if (args.Value("--order"))
+        out << "Cut order: " << CutOrderName(s.CutOrder) << ", travel " << FormatShortest(travel) << "\n";
 }
 
 }  // namespace vornik::cli

@@ -57,6 +57,9 @@ std::string OptionText(const std::string& command, const std::string& option) {
         {{"cut", "--g41g42"}, "Mark the cuts with G41 or G42, the side of the kerf, for the post to write."},
         {{"cut", "--layer-priority"}, "Chain the drawing layer by layer."},
         {{"cut", "--comment"}, "A comment for the operation."},
+        {{"cut", "--order"},
+         "Plan the order of the cuts instead of the method's own: as drawn, holes and inner parts before what "
+         "lies around them, or that on a short tour with chosen start points."},
         {{"engrave", "--width"}, "The image's width in drawing units; alone, the height follows."},
         {{"layers", "--width"}, "The layer's pen width."},
         {{"engrave", "--height"}, "The image's height in drawing units; alone, the width follows."},
@@ -75,6 +78,7 @@ std::string OptionText(const std::string& command, const std::string& option) {
         {{"pocket", "--finish"}, "Add N finishing passes along the outline, STEP apart."},
         {{"pocket", "--stock"}, "Material left along the outline."},
         {{"pocket", "--z-step"}, "The depth increment kept with the operation for the post."},
+        {{"pocket", "--order"}, "Plan the order of the pockets: as drawn (also inner-first) or on a short tour."},
         {{"posts", "--tokens"}, "List the words a post's template lines may hold."},
         {{"posts", "--machine"},
          "Time the programs of the post (--post, else the current one) with the machine profile NAME of the data "

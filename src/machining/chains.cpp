@@ -330,6 +330,7 @@ bool TListaCatene::CopyFromPrevious(const TListaCatene& previous, int previousKi
     for (const TCatena& c : copies) {
         TCatena copy;
         copy.Assign(c);
+        copy.StartFixed = c.StartFixed;
         Chains.push_back(std::move(copy));
     }
     ReverseAll = previous.ReverseAll;

@@ -73,7 +73,12 @@ private:
 
 // A chain of drawing objects. Its display (chain lines, markers) belongs to
 // the view, which draws it from the vertices.
-class TCatena : public TACurva {};
+class TCatena : public TACurva {
+public:
+    // The user placed the start (in the chain dialog): cut planning keeps it.
+    // Held for the session: files keep the start itself, not that it was chosen.
+    bool StartFixed = false;
+};
 
 // The chain families whose chains may be copied from one operation to the
 // next: contour and pocket (1, 2), the lathe kinds (7, 11), laser cut (9).

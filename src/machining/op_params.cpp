@@ -151,6 +151,7 @@ TParametriOperazione& TParametriOperazione::operator=(const TParametriOperazione
     Kind = other.Kind;
     MillRetract = other.MillRetract;
     MillRetractOn = other.MillRetractOn;
+    CutOrder = other.CutOrder;
     ToolData = std::move(tool);
     Labels = std::move(labels);
     return *this;
@@ -202,7 +203,9 @@ void TParametriOperazione::WriteToStream(TStreamWriter& w, bool disabled) const 
     w.WriteSingle(static_cast<float>(LatheGeo2));
     if (Kind == kOpLabels && Labels) Labels->SaveToStream(w);
     w.WriteSingle(static_cast<float>(MillRetract));
-    w.WriteBytes(std::string(28, '\0'));
+    // Byte 0 of the 28 reserved bytes holds the cut order; the rest stay zero.
+    w.WriteU8(CutOrder);
+    w.WriteBytes(std::string(27, '\0'));
     w.WriteU8(XformOn);
     if (XformOn) {
         w.WriteI32(XStep);
@@ -278,7 +281,12 @@ bool TParametriOperazione::ReadFromStream(TStreamReader& r, std::string_view v, 
             MillRetractOn = 0;
             MillRetract = ZSafe;
         }
-        r.Skip(28);
+        // The cut order in the first reserved byte; records made before it
+        // hold 0 there, the method's own order. A value this program does not
+        // know reads as that too.
+        CutOrder = r.ReadU8();
+        if (CutOrder > 3) CutOrder = 0;
+        r.Skip(27);
         if (VersionLess("PZ-003", v)) {
             XformOn = r.ReadU8();
             if (XformOn) {
@@ -351,6 +359,7 @@ std::vector<std::pair<const char*, double>> TParametriOperazione::ScalarFields()
         {"Kind", static_cast<double>(Kind)},
         {"MillRetract", static_cast<double>(MillRetract)},
         {"MillRetractOn", static_cast<double>(MillRetractOn)},
+        {"CutOrder", static_cast<double>(CutOrder)},
     };
 }
 

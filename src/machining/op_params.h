@@ -105,6 +105,9 @@ public:
     std::unique_ptr<TEtichetta> Labels;  // kind 12 only
     double MillRetract = 0;
     std::uint8_t MillRetractOn = 0;
+    // Laser cut and pocket: 0 the method's own order, 1 as drawn, 2 inner
+    // contours first, 3 inner first on a short tour (see toolpath/cut_order.h).
+    std::uint8_t CutOrder = 0;
 
     // The laser setting, or null for other tools.
     const TDatiLaser* Laser() const { return dynamic_cast<const TDatiLaser*>(ToolData.get()); }

@@ -1,6 +1,7 @@
 #include "toolpath/generator.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vornik {
 
@@ -40,6 +41,18 @@ void StepAndRepeat(const TParametriOperazione& p, double systemTol, TNcList& too
     for (const auto& offset : offsets)
         for (std::size_t i = 0; i < original; ++i)
             toolpath.push_back(toolpath[i].Translated(offset.X, offset.Y));
+}
+
+double ToolpathTravel(const TNcList& toolpath, const TPlanePoint& from) {
+    double travel = 0;
+    TPlanePoint at = from;
+    for (const auto& c : toolpath) {
+        if (c.Vertices.empty()) continue;
+        const auto& s = c.Vertices.front().Point;
+        travel += std::hypot(s.X - at.X, s.Y - at.Y);
+        at = {c.Vertices.back().Point.X, c.Vertices.back().Point.Y};
+    }
+    return travel;
 }
 
 }  // namespace vornik

@@ -21,7 +21,15 @@ struct TToolpathReport {
     std::string Notice, NoticeCaptionKey;
     // The progress object asked to stop: nothing was calculated (Ok is false).
     bool Cancelled = false;
+    // The cut order the run used (the operation's CutOrder) and the length
+    // of the rapids through its toolpath from the origin.
+    std::uint8_t CutOrder = 0;
+    double Travel = 0;
 };
+
+// The straight rapid length through the toolpath: from `from` to the first
+// curve, then from each curve's end to the next one's start, in XY.
+double ToolpathTravel(const TNcList& toolpath, const TPlanePoint& from);
 
 // Appends to `toolpath` a copy of every curve for each depth pass: pass a
 // (1 .. PassCount, then the last pass when HasLastPass) at ZTop minus the

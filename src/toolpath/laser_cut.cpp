@@ -7,6 +7,7 @@
 #include "machining/leads.h"
 #include "machining/nesting.h"
 #include "machining/segment_offset.h"
+#include "toolpath/cut_order.h"
 #include "toolpath/tabs.h"
 
 namespace vornik {
@@ -147,7 +148,11 @@ TLaserCutReport TLaserCut::Run() {
     op_.Toolpath.clear();
     paths3D_.clear();
     offset_ = p_.CompSide != 0 ? p_.CompOffset + p_.StockXY : 0;
+    usePlanned_ = false;
+    planned_.clear();
     progress_.Begin();
+    // The nested method orders its offset outlines itself.
+    if (p_.CutOrder != 0 && (p_.Method != 1 || std::fabs(offset_) <= systemTol_)) PlanChains();
     if (std::fabs(offset_) <= systemTol_)
         Follow();
     else if (p_.Method == 1)
@@ -164,7 +169,59 @@ TLaserCutReport TLaserCut::Run() {
     }
     StepAndRepeat(p_, systemTol_, op_.Toolpath);
     progress_.Finish();
+    report.CutOrder = p_.CutOrder;
+    report.Travel = ToolpathTravel(op_.Toolpath, {0, 0});
     return report;
+}
+
+const std::vector<TCatena>& TLaserCut::Chains() const {
+    return usePlanned_ ? planned_ : op_.Chains.Chains;
+}
+
+void TLaserCut::PlanChains() {
+    const auto& chains = op_.Chains.Chains;
+    const auto order = static_cast<ECutOrder>(p_.CutOrder);
+    const bool reverse = op_.Chains.ReverseAll;
+    // A start the user placed or put at mid-segment stays; an open chain with
+    // a kerf offset keeps its direction, which decides the side of the offset.
+    const bool offsetOpen = std::fabs(offset_) > systemTol_;
+    std::vector<TCutContour> contours;
+    contours.reserve(chains.size());
+    for (const auto& chain : chains) {
+        TCutContour c =
+            CutContourOf(chain, chainTol_, chain.Closed ? p_.LeadAtMid != 0 || chain.StartFixed : offsetOpen);
+        // Open chains are cut backwards with ReverseAll.
+        if (!chain.Closed && reverse) std::reverse(c.Points.begin(), c.Points.end());
+        contours.push_back(std::move(c));
+    }
+    const TCutPlan plan = PlanCuts(contours, {0, 0}, order);
+    planned_.clear();
+    planned_.reserve(plan.Steps.size());
+    for (const auto& step : plan.Steps) {
+        TCatena c = chains[step.Contour];
+        if (order == ECutOrder::Shortest && c.Closed && !contours[step.Contour].FixedStart)
+            c.StartNearest(step.Start);
+        if (!c.Closed && step.Reversed) c.Reverse();
+        planned_.push_back(std::move(c));
+    }
+    usePlanned_ = true;
+}
+
+void TLaserCut::OrderPass(TListaDiCurve& curves, TPlanePoint& from) const {
+    const auto order = static_cast<ECutOrder>(p_.CutOrder);
+    std::vector<TCutContour> contours;
+    contours.reserve(curves.size());
+    for (const auto& c : curves) contours.push_back(CutContourOf(c, chainTol_, order != ECutOrder::Shortest));
+    const TCutPlan plan = PlanCuts(contours, from, order);
+    TListaDiCurve ordered;
+    ordered.reserve(curves.size());
+    for (const auto& step : plan.Steps) {
+        TACurva& c = curves[step.Contour];
+        if (order == ECutOrder::Shortest) c.StartNearest(step.Start);
+        if (!c.Vertices.empty()) from = c.Vertices.back().Point;
+        ordered.push_back(std::move(c));
+    }
+    curves = std::move(ordered);
 }
 
 void TLaserCut::AddNc(const TACurva& curve, std::vector<TCurvaNci3d>& out) {
@@ -189,9 +246,9 @@ void TLaserCut::Finish(TACurva& curve, bool withLeads) {
 
 void TLaserCut::Follow() {
     std::vector<TCurvaNci3d> all;
-    const double total = static_cast<double>(op_.Chains.Chains.size());
+    const double total = static_cast<double>(Chains().size());
     double done = 0;
-    for (const auto& chain : op_.Chains.Chains) {
+    for (const auto& chain : Chains()) {
         if (progress_.Step(total, done++)) {
             cancelled_ = true;
             return;
@@ -362,9 +419,9 @@ void TLaserCut::ChainCurves(const TCatena& chain, bool segmentWise, std::span<co
 
 void TLaserCut::PerChain(bool segmentWise) {
     const std::vector<double> offsets = PassOffsets();
-    const double total = static_cast<double>(op_.Chains.Chains.size());
+    const double total = static_cast<double>(Chains().size());
     double done = 0;
-    for (const auto& chain : op_.Chains.Chains) {
+    for (const auto& chain : Chains()) {
         ChainCurves(chain, segmentWise, offsets);
         if (cancelled_ || progress_.Step(total, ++done)) {
             cancelled_ = true;
@@ -394,6 +451,7 @@ void TLaserCut::Nested(TLaserCutReport& report) {
     const TPlanePoint origin = collected.front().Vertices.front().Point;
     const auto offsets = PassOffsets();
     std::vector<TCurvaNci3d> made;
+    TPlanePoint passFrom{0, 0};
     for (int n = static_cast<int>(offsets.size()); n >= 1; --n) {
         const double d = offsets[offsets.size() - static_cast<std::size_t>(n)];
         TListaDiCurve offsetCurves;
@@ -426,8 +484,10 @@ void TLaserCut::Nested(TLaserCutReport& report) {
                     Dist(c.Vertices[static_cast<std::size_t>(best)].Point, origin))
                     best = i;
             if (best > 0 && best < c.Count() - 1) c.RotateStart(best);
-            AddNc(c, made);
         }
+        // The cut order, when set, orders each pass from where the last one ended.
+        if (p_.CutOrder != 0) OrderPass(offsetCurves, passFrom);
+        for (auto& c : offsetCurves) AddNc(c, made);
     }
     // Cut rules: 1 nearest neighbour within each pass, 2 inner curves first.
     auto nearestOrder = [](std::vector<TCurvaNci3d> list, TSpacePoint from) {
@@ -462,7 +522,9 @@ void TLaserCut::Nested(TLaserCutReport& report) {
         }
         return out;
     };
-    if (p_.CutRules == 1) {
+    if (p_.CutOrder != 0) {
+        // Ordered pass by pass above.
+    } else if (p_.CutRules == 1) {
         made = byPass(std::move(made), {0, 0, 0});
     } else if (p_.CutRules == 2) {
         std::vector<TCurvaNci3d> inner, outer;

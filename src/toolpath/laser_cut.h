@@ -2,7 +2,9 @@
 // The laser-cut generator: turns the chains of a laser cut (or labels)
 // operation into its toolpath: kerf offset, start choice, leads, tabs,
 // repeated passes and step-and-repeat. Three methods: per chain through the
-// polygon library (0), nested regions (1) and segment-wise offset (2).
+// polygon library (0), nested regions (1) and segment-wise offset (2). The
+// operation's CutOrder, when set, replaces each method's own order (see
+// toolpath/cut_order.h).
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +30,13 @@ public:
     std::vector<double> PassOffsets() const;
 
 private:
+    // The chains in the operation's cut order with their planned starts and
+    // directions (the operation's own list for the method's order).
+    const std::vector<TCatena>& Chains() const;
+    void PlanChains();
+    // Orders one pass of the nested method's curves by the cut order from
+    // `from`, which ends at the last curve's end.
+    void OrderPass(TListaDiCurve& curves, TPlanePoint& from) const;
     void Follow();
     void PerChain(bool segmentWise);
     void Nested(TLaserCutReport& report);
@@ -46,6 +55,8 @@ private:
     double offset_ = 0;
     bool cancelled_ = false;  // the progress object asked to stop
     std::vector<TCurvaNci3d> paths3D_;
+    std::vector<TCatena> planned_;
+    bool usePlanned_ = false;
 };
 
 }  // namespace vornik

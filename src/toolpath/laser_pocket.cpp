@@ -7,6 +7,7 @@
 
 #include "machining/leads.h"
 #include "machining/nesting.h"
+#include "toolpath/cut_order.h"
 
 namespace vornik {
 
@@ -89,6 +90,8 @@ TToolpathReport TLaserPocket::Run() {
         failed.Cancelled = cancelled_;
         return failed;
     }
+    report.CutOrder = p_.CutOrder;
+    report.Travel = ToolpathTravel(op_.Toolpath, {0, 0});
     return report;
 }
 
@@ -98,6 +101,11 @@ bool TLaserPocket::FillGroups(TToolpathReport& report) {
     for (const auto& c : chains) ptrs.push_back(&c);
     const auto groups = AnalyseNesting(ptrs, chainTol_);
     groupCount_ = static_cast<double>(groups.size());
+    // A group holds its islands and everything in them, so no group lies in
+    // another: drawing order and inner-first are the groups' own order. The
+    // shortest order keeps each group's paths and tours the groups.
+    const bool tour = p_.CutOrder == static_cast<std::uint8_t>(ECutOrder::Shortest);
+    std::vector<std::vector<TCurvaNci3d>> filled;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         groupIndex_ = static_cast<double>(g);
         std::vector<int> open;
@@ -116,13 +124,33 @@ bool TLaserPocket::FillGroups(TToolpathReport& report) {
                 nc.KindCode = kNcCutPath;
                 made.push_back(std::move(nc));
             }
-            AppendDepthPasses(p_, std::move(made), op_.Toolpath);
+            if (tour)
+                filled.push_back(std::move(made));
+            else
+                AppendDepthPasses(p_, std::move(made), op_.Toolpath);
         }
         // An open chain is reported and dropped; the groups after it are not filled.
         if (!open.empty()) {
             report.Warnings.push_back("464");
             break;
         }
+    }
+    if (tour) {
+        // Each group as a fixed run from its first path's start to its last path's end.
+        std::vector<TCutContour> runs;
+        for (const auto& made : filled) {
+            TCutContour run;
+            run.Closed = false;
+            run.FixedStart = true;
+            if (!made.empty() && !made.front().Vertices.empty() && !made.back().Vertices.empty()) {
+                const auto& a = made.front().Vertices.front().Point;
+                const auto& b = made.back().Vertices.back().Point;
+                run.Points = {{a.X, a.Y}, {b.X, b.Y}};
+            }
+            runs.push_back(std::move(run));
+        }
+        for (const auto& step : PlanCuts(runs, {0, 0}, ECutOrder::Shortest).Steps)
+            AppendDepthPasses(p_, std::move(filled[step.Contour]), op_.Toolpath);
     }
     return true;
 }

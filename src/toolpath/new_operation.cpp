@@ -23,6 +23,7 @@ std::unique_ptr<TOpManagerField> NewLaserOperation(std::uint8_t kind, const TDat
             p.CompOffset = laser.Diameter / 2;
             p.FinishCount = 1;
             p.ZSafe = 2;
+            p.CutOrder = 3;  // inner parts first on a short tour
             break;
         case kOpLaserPocket:
             p.CompSide = 1;
@@ -31,6 +32,7 @@ std::unique_ptr<TOpManagerField> NewLaserOperation(std::uint8_t kind, const TDat
             p.Method = 1;
             p.DepthOrder = 1;
             p.ZSafe = 2;
+            p.CutOrder = 3;
             break;
         case kOpLaserEngrave:
             p.RoughStep = 0.3;  // along the scan line

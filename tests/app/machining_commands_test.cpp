@@ -197,8 +197,12 @@ TEST_F(MachiningWindow, LaserCutOfTheSamplePartEqualsTheCommandLines) {
     EXPECT_GT(w->Scene().ToolpathContainer.SegmentCount(), 0u);
     WaitForEstimate();
     EXPECT_TRUE(w->StatusMessage().startsWith("Estimated time:")) << w->StatusMessage().toStdString();
+    // The cut's rapid travel and its order follow the estimate.
+    EXPECT_TRUE(w->StatusMessage().contains("Travel: ")) << w->StatusMessage().toStdString();
+    EXPECT_TRUE(w->StatusMessage().endsWith("(Inner first, short travel)")) << w->StatusMessage().toStdString();
 
-    Cli(cli::RunCut, {"--kerf", "0.1", "--lead-in", "line:2", "--tabs", "50,-1", "-o",
+    // A new operation plans the short inner-first order; the command line asks for it.
+    Cli(cli::RunCut, {"--kerf", "0.1", "--lead-in", "line:2", "--tabs", "50,-1", "--order", "shortest", "-o",
                       Path("cli.tvd").string(), kSamplePart.string()});
     ExpectSameToolpath(op.Toolpath, ToolpathOfFile(Path("cli.tvd")));
 
@@ -390,6 +394,7 @@ TEST_F(MachiningWindow, ChainDialogReordersMovesTheStartAndReverses) {
     EXPECT_EQ(square.Vertices.front().Point.Y, second.Y);
     EXPECT_EQ(square.Count(), 5);
     EXPECT_TRUE(square.Closed);
+    EXPECT_TRUE(square.StartFixed);  // the cut order keeps it
     // The open line's start cannot move.
     emit dlg.lstChains->itemClicked(dlg.lstChains->item(1));
     EXPECT_FALSE(dlg.scbChainStart->isEnabled());
@@ -436,6 +441,18 @@ TEST_F(MachiningWindow, TabDialogKeepsTheListAndDeletesTabs) {
     EXPECT_FALSE(S().chkLasMakeTab->isChecked());
     EXPECT_FALSE(S().chkLasMakeTab->isEnabled());
     EXPECT_EQ(S().cboLasCutRules->count(), 3);
+}
+
+TEST_F(MachiningWindow, CutOrderComboShowsAndReadsTheOperationsOrder) {
+    DrawSquare(20);
+    ASSERT_TRUE(M().NewOperation(kOpLaserCut));
+    // A new operation cuts inner contours first on a short tour.
+    EXPECT_EQ(S().cboLasCutOrder->count(), 4);
+    EXPECT_EQ(S().cboLasCutOrder->currentIndex(), 3);
+    S().cboLasCutOrder->setCurrentIndex(1);
+    ASSERT_TRUE(S().ReadFromPanel(*M().Current()));
+    EXPECT_EQ(M().Current()->Params->CutOrder, 1);
+    EXPECT_EQ(S().cboLasPocOrder->count(), 4);
 }
 
 TEST_F(MachiningWindow, ShowHideAllAndShowToolpath) {

@@ -66,6 +66,28 @@ TEST(OpParams, LaserCutRoundTripsAndItsFlagWord) {
     EXPECT_EQ(bytes[flagsAt + 1], 0x00);
 }
 
+TEST(OpParams, CutOrderTakesTheFirstReservedByte) {
+    auto p = LaserCut();
+    const auto plain = Bytes(p);
+    p.CutOrder = 3;
+    const auto bytes = Bytes(p);
+    ASSERT_EQ(bytes.size(), plain.size());
+    // The 28 reserved bytes sit before the transform flag: only the first changes.
+    const std::size_t reserved = bytes.size() - 1 - 28;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        EXPECT_EQ(bytes[i], i == reserved ? 3 : plain[i]) << "byte " << i;
+    std::size_t left = 99;
+    EXPECT_EQ(Read(kOpLaserCut, bytes, "PZ-3.6", nullptr, &left).CutOrder, 3);
+    EXPECT_EQ(left, 0u);
+    // Files from before the option, and values this program does not know, read as 0.
+    EXPECT_EQ(Read(kOpLaserCut, plain, "PZ-3.6").CutOrder, 0);
+    auto unknown = bytes;
+    unknown[reserved] = 9;
+    EXPECT_EQ(Read(kOpLaserCut, unknown, "PZ-3.6").CutOrder, 0);
+    TParametriOperazione copy(p);
+    EXPECT_EQ(copy.CutOrder, 3);
+}
+
 TEST(OpParams, OlderTags) {
     auto p = LaserCut();
     p.XformOn = 1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -9,6 +10,7 @@
 #include "machining/chains.h"
 #include "model/primitives.h"
 #include "stop_progress.h"
+#include "toolpath/cut_order.h"
 
 using namespace vornik;
 
@@ -327,3 +329,87 @@ TEST(LaserCut, ACompleteRunIsNotCancelled) {
     EXPECT_FALSE(report.Cancelled);
     EXPECT_EQ(op->Toolpath.size(), 3u);
 }
+
+namespace {
+
+// A part with a hole, an island in the hole and a hole in the island, drawn
+// outside in, and a row of small parts with holes drawn in shuffled order.
+std::vector<TCatena> NestedSheet() {
+    std::vector<TCatena> chains;
+    std::int32_t id = 0;
+    auto square = [&](double x, double y, double side) {
+        chains.push_back(Polygon({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}}, ++id));
+    };
+    for (double k : {0.0, 10.0, 20.0, 30.0}) square(k, k, 100 - 2 * k);
+    for (int i : {5, 2, 7, 0, 3, 6, 1, 4}) {
+        square(150 + 20.0 * i, 150 - 20.0 * i, 10);
+        chains.push_back(Circle(155 + 20.0 * i, 155 - 20.0 * i, 2, ++id));
+    }
+    return chains;
+}
+
+struct OrderCase {
+    std::string Name;
+    int Method;
+    double Kerf;
+};
+
+class LaserCutOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(LaserCutOrder, InnerOutlinesComeFirstAndTheTourIsShorter) {
+    const OrderCase& c = GetParam();
+    double drawnTravel = 0;
+    for (auto order : {ECutOrder::AsDrawn, ECutOrder::InnerFirst, ECutOrder::Shortest}) {
+        auto op = Op(NestedSheet(), c.Kerf > 0 ? -1 : 0, c.Kerf, c.Method);
+        op->Params->CutOrder = static_cast<std::uint8_t>(order);
+        NullProgress progress;
+        const TLaserCutReport report = TLaserCut(*op, progress, 0.0001, 0.0025).Run();
+        ASSERT_TRUE(report.Ok);
+        EXPECT_EQ(report.CutOrder, static_cast<std::uint8_t>(order));
+        EXPECT_NEAR(report.Travel, ToolpathTravel(op->Toolpath, {0, 0}), 1e-9);
+        ASSERT_EQ(op->Toolpath.size(), 20u);
+        if (order == ECutOrder::AsDrawn) {
+            drawnTravel = report.Travel;
+            continue;
+        }
+        // No outline is cut after the one around it.
+        std::vector<TCutContour> cut;
+        for (const auto& path : op->Toolpath) {
+            TACurva plane;
+            plane.Closed = path.Closed;
+            for (const auto& v : path.Vertices)
+                plane.AddVertex(TAVertice(v.Kind, {v.Point.X, v.Point.Y}, {v.Center.X, v.Center.Y}, 0));
+            cut.push_back(CutContourOf(plane, 0.0025, false));
+        }
+        const std::vector<int> around = EnclosingContours(cut);
+        for (std::size_t k = 0; k < around.size(); ++k)
+            EXPECT_LT(static_cast<int>(k), around[k] < 0 ? 1 << 30 : around[k]) << "path " << k;
+        EXPECT_EQ(std::count(around.begin(), around.end(), -1), 9);
+        if (order == ECutOrder::Shortest) {
+            EXPECT_LT(report.Travel, 0.8 * drawnTravel);
+        }
+    }
+}
+
+TEST(LaserCut, PlannedOrderKeepsAStartTheUserPlaced) {
+    // From the origin the nearest start is the corner at (5, 5); the chain starts at (15, 15).
+    for (bool fixed : {false, true}) {
+        TCatena square = Polygon({{15, 15}, {5, 15}, {5, 5}, {15, 5}, {15, 15}}, 1);
+        square.StartFixed = fixed;
+        auto op = Op({square}, 0, 0);
+        op->Params->CutOrder = static_cast<std::uint8_t>(ECutOrder::Shortest);
+        NullProgress progress;
+        ASSERT_TRUE(TLaserCut(*op, progress, 0.0001, 0.0025).Run().Ok);
+        ASSERT_EQ(op->Toolpath.size(), 1u);
+        const auto& start = op->Toolpath[0].Vertices.front().Point;
+        EXPECT_EQ(start.X, fixed ? 15 : 5) << fixed;
+        EXPECT_EQ(start.Y, fixed ? 15 : 5) << fixed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, LaserCutOrder,
+                         ::testing::Values(OrderCase{"per_chain", 0, 0.1}, OrderCase{"nested", 1, 0.1},
+                                           OrderCase{"segment_wise", 2, 0.1}, OrderCase{"no_kerf", 0, 0}),
+                         [](const ::testing::TestParamInfo<OrderCase>& p) { return p.param.Name; });
+
+}  // namespace

@@ -262,3 +262,29 @@ TEST(LaserPocket, AStoppedRunIsCancelledWithNothingMade) {
     NullProgress progress;
     EXPECT_FALSE(TLaserPocket(*failing, progress, 0.0001, 0.0025).Run().Cancelled);
 }
+
+TEST(LaserPocket, ShortestOrderToursThePocketsAndKeepsEachOnesPaths) {
+    // Three pockets drawn far, near, middle along a line from the origin.
+    auto make = [](std::uint8_t order) {
+        auto op = PocketOp({Square(40, 0, 2, 1), Square(0, 0, 2, 2), Square(20, 0, 2, 3)}, 1);
+        op->Params->CutOrder = order;
+        NullProgress progress;
+        const auto report = TLaserPocket(*op, progress, kSystemTol, kChainTol).Run();
+        EXPECT_TRUE(report.Ok);
+        EXPECT_EQ(report.CutOrder, order);
+        EXPECT_NEAR(report.Travel, ToolpathTravel(op->Toolpath, {0, 0}), 1e-9);
+        return std::make_pair(report.Travel, std::move(op->Toolpath));
+    };
+    const auto [drawnTravel, drawn] = make(1);
+    const auto [shortTravel, tour] = make(3);
+    EXPECT_LT(shortTravel, drawnTravel / 2);
+    ASSERT_EQ(tour.size(), drawn.size());
+    // The same paths, the pockets in the order near, middle, far.
+    double lastX = -1;
+    for (const auto& path : tour) {
+        EXPECT_GE(path.Vertices.front().Point.X, lastX - 2);
+        lastX = path.Vertices.front().Point.X;
+    }
+    EXPECT_LT(tour.front().Vertices.front().Point.X, 2);
+    EXPECT_GT(tour.back().Vertices.front().Point.X, 40);
+}

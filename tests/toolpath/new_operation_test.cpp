@@ -15,7 +15,7 @@ struct DefaultsCase {
     double CompOffset;  // with a spot of 0.3
     std::int32_t FinishCount;
     double ZSafe, StepOver, RoughStep;
-    std::uint8_t Method, DepthOrder;
+    std::uint8_t Method, DepthOrder, CutOrder;
 };
 
 class NewOperationDefaults : public ::testing::TestWithParam<DefaultsCase> {};
@@ -40,6 +40,7 @@ TEST_P(NewOperationDefaults, StartsFromTheSheetsDefaults) {
     EXPECT_EQ(p.RoughStep, c.RoughStep);
     EXPECT_EQ(p.Method, c.Method);
     EXPECT_EQ(p.DepthOrder, c.DepthOrder);
+    EXPECT_EQ(p.CutOrder, c.CutOrder);
     ASSERT_NE(p.Laser(), nullptr);
     EXPECT_EQ(p.Laser()->ToolName, "thin");
     EXPECT_EQ(p.Laser()->Diameter, 0.3);
@@ -47,10 +48,10 @@ TEST_P(NewOperationDefaults, StartsFromTheSheetsDefaults) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, NewOperationDefaults,
-    ::testing::Values(DefaultsCase{"LaserCut", kOpLaserCut, -1, 0.15, 1, 2, 0, 0, 0, 0},
-                      DefaultsCase{"Labels", kOpLabels, -1, 0.15, 1, 2, 0, 0, 0, 0},
-                      DefaultsCase{"LaserPocket", kOpLaserPocket, 1, 0.15, 0, 2, 60, 0, 1, 1},
-                      DefaultsCase{"LaserEngrave", kOpLaserEngrave, 0, 0, 0, 0, 0.3, 0.3, 0, 0}),
+    ::testing::Values(DefaultsCase{"LaserCut", kOpLaserCut, -1, 0.15, 1, 2, 0, 0, 0, 0, 3},
+                      DefaultsCase{"Labels", kOpLabels, -1, 0.15, 1, 2, 0, 0, 0, 0, 3},
+                      DefaultsCase{"LaserPocket", kOpLaserPocket, 1, 0.15, 0, 2, 60, 0, 1, 1, 3},
+                      DefaultsCase{"LaserEngrave", kOpLaserEngrave, 0, 0, 0, 0, 0.3, 0.3, 0, 0, 0}),
     [](const ::testing::TestParamInfo<DefaultsCase>& p) { return p.param.Name; });
 
 TEST(NewOperation, FirstLaserSettingOrTheDefaults) {

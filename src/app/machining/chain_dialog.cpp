@@ -115,7 +115,10 @@ void TfrmChainSet::MoveStart(int by) {
     // A closed chain of n vertices has n - 1 distinct starts.
     const int starts = c.Count() - 1;
     const int n = ((by % starts) + starts) % starts;
-    if (n > 0) c.RotateStart(n);
+    if (n > 0) {
+        c.RotateStart(n);
+        c.StartFixed = true;  // planning the cut order keeps it
+    }
     Changed();
 }
 

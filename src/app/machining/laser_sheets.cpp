@@ -159,6 +159,10 @@ void TLaserSheets::BuildCutSheet() {
     form->addRow(NamedWidget<QLabel>("lblLasCutMethod", "Method"), cboLasCutMethod);
     cboLasCutRules = NamedWidget<QComboBox>("cboLasCutRules");
     form->addRow(NamedWidget<QLabel>("lblLasCutRules", "Order"), cboLasCutRules);
+    cboLasCutOrder = NamedWidget<QComboBox>("cboLasCutOrder");
+    cboLasCutOrder->addItems(
+        {"The method's own", "As drawn", "Inner contours first", "Inner first, short travel"});
+    form->addRow(NamedWidget<QLabel>("lblLasCutOrder", "Cut order"), cboLasCutOrder);
     layout->addLayout(form);
     auto* tabs = new QHBoxLayout;
     chkLasMakeTab = NamedWidget<QCheckBox>("chkLasMakeTab", "Tabs");
@@ -197,6 +201,10 @@ void TLaserSheets::BuildPocketSheet() {
     cboLasPocType = NamedWidget<QComboBox>("cboLasPocType");
     cboLasPocType->addItems({"Zig-zag", "Rings"});
     form->addRow(NamedWidget<QLabel>("lblLasPocType", "Fill"), cboLasPocType);
+    cboLasPocOrder = NamedWidget<QComboBox>("cboLasPocOrder");
+    cboLasPocOrder->addItems(
+        {"The method's own", "As drawn", "Inner contours first", "Inner first, short travel"});
+    form->addRow(NamedWidget<QLabel>("lblLasPocOrder", "Order"), cboLasPocOrder);
     txtLasPocStepOverPer = AddEditRow(form, "txtLasPocStepOverPer", "Step-over %", "60");
     txtLasAngZigZag = AddEditRow(form, "txtLasAngZigZag", "Hatch angle", "0");
     txtLasPocStockXY = AddEditRow(form, "txtLasPocStockXY", "Stock", "0");
@@ -353,6 +361,7 @@ void TLaserSheets::ShowOnPanel(const TOpManagerField& op) {
             cboLasCutMethod->setCurrentIndex(std::clamp<int>(p.Method, 0, 2));
             MethodChanged(cboLasCutMethod->currentIndex());
             cboLasCutRules->setCurrentIndex(std::clamp<int>(p.CutRules, 0, cboLasCutRules->count() - 1));
+            cboLasCutOrder->setCurrentIndex(std::clamp<int>(p.CutOrder, 0, 3));
             chkLasMakeTab->setChecked(p.MakeTabs != 0 && p.Method != 1);
             sbtLasCncTab->setEnabled(chkLasMakeTab->isChecked());
             ShowXform(CutXform, p);
@@ -369,6 +378,7 @@ void TLaserSheets::ShowOnPanel(const TOpManagerField& op) {
             txtLasAngZigZag->setText(Shown(p.HatchAngle));
             cboLasPocType->setCurrentIndex(std::clamp(p.PocketType, 0, 1));
             PocketTypeChanged(cboLasPocType->currentIndex());
+            cboLasPocOrder->setCurrentIndex(std::clamp<int>(p.CutOrder, 0, 3));
             chkLasKeepToolDown->setChecked(p.KeepDown != 0);
             ShowXform(PocXform, p);
             break;
@@ -428,6 +438,7 @@ bool TLaserSheets::ReadCut(TParametriOperazione& p) {
     p.PassCount = sedLaserCutNPasses->value();
     p.Method = static_cast<std::uint8_t>(std::max(0, cboLasCutMethod->currentIndex()));
     p.CutRules = static_cast<std::int16_t>(std::max(0, cboLasCutRules->currentIndex()));
+    p.CutOrder = static_cast<std::uint8_t>(std::max(0, cboLasCutOrder->currentIndex()));
     p.MakeTabs = chkLasMakeTab->isChecked() && p.Method != 1 ? 1 : 0;
     // A laser cut is one finishing offset pass.
     p.RoughCount = 0;
@@ -447,6 +458,7 @@ bool TLaserSheets::ReadPocket(TParametriOperazione& p) {
         return false;
     p.SpiralOrZigZag = chkLasPocSpiralInOut->isChecked() ? 1 : 0;
     p.PocketType = std::max(0, cboLasPocType->currentIndex());
+    p.CutOrder = static_cast<std::uint8_t>(std::max(0, cboLasPocOrder->currentIndex()));
     p.KeepDown = chkLasKeepToolDown->isChecked() ? 1 : 0;
     p.Method = 1;
     p.DepthOrder = 1;

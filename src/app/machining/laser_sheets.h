@@ -82,6 +82,8 @@ public:
     QLineEdit *txtLasCutZSafe = nullptr, *txtLasCutFeedPlane = nullptr;
     QSpinBox* sedLaserCutNPasses = nullptr;
     QComboBox *cboLasCutMethod = nullptr, *cboLasCutRules = nullptr;
+    // The operation's CutOrder, item = value (the method's own, as drawn, inner first, short tour).
+    QComboBox* cboLasCutOrder = nullptr;
     QCheckBox* chkLasMakeTab = nullptr;
     QPushButton *sbtLasCncTab = nullptr, *sbtCutEntExi = nullptr, *sbtlasCutCalculate = nullptr,
                 *sbtLasCutCancel = nullptr;
@@ -94,6 +96,7 @@ public:
     QSpinBox* speLasPocNFinishCuts = nullptr;
     QCheckBox *chkLasPocSpiralInOut = nullptr, *chkLasKeepToolDown = nullptr;
     QComboBox* cboLasPocType = nullptr;
+    QComboBox* cboLasPocOrder = nullptr;  // CutOrder, as cboLasCutOrder
     QPushButton *sbtLasPocEntExi = nullptr, *sbtLasPocCalculate = nullptr, *sbtLasPocCancel = nullptr;
     TXformGroup PocXform;
 

@@ -22,6 +22,7 @@
 #include "app/machining/tp2geo_dialog.h"
 #include "app/progress_bar.h"
 #include "app/session.h"
+#include "config/number_format.h"
 #include "drafting/prog.h"
 #include "drafting/view_port.h"
 #include "machining/chain_drawing.h"
@@ -32,6 +33,7 @@
 #include "nc/operation_view.h"
 #include "simulation/machine_profile.h"
 #include "simulation/simulator.h"
+#include "toolpath/generator.h"
 #include "toolpath/laser_cut.h"
 #include "toolpath/laser_engrave.h"
 #include "toolpath/laser_pocket.h"
@@ -568,6 +570,14 @@ void TMachiningCommands::ShowEstimate(const TOpManagerField& op) {
     auto writer = std::make_shared<TScriveGCode>(session_.Writer->NewRun());
     auto reader = std::make_shared<TLeggeGCode>(*session_.Reader);
     auto time = std::make_shared<std::string>();
+    // Cut and pocket operations add their rapid travel and cut order.
+    std::string travel;
+    if (op.Kind == kOpLaserCut || op.Kind == kOpLabels || op.Kind == kOpLaserPocket) {
+        const int order = std::min<int>(op.Params->CutOrder, 3);
+        travel = "  " + session_.Language.StringText("strCutTravel") + " " +
+                 FormatFixed(ToolpathTravel(op.Toolpath, {0, 0}), 1) + " (" +
+                 session_.Language.ToolWinText("cboLasCutOrder.items[" + std::to_string(order) + "]") + ")";
+    }
     // Timed on the post's machine when one is chosen for it; a profile that
     // cannot be read leaves the plain estimate (the simulation says why).
     std::shared_ptr<const TMachineProfile> machine;
@@ -586,9 +596,9 @@ void TMachiningCommands::ShowEstimate(const TOpManagerField& op) {
         *time = FormatDuration(sim.TotalSeconds());
         return TToolpathReport{};
     };
-    estimate_->Start(std::move(job), std::move(work), [this, time](TCalculation::TResult result) {
+    estimate_->Start(std::move(job), std::move(work), [this, time, travel](TCalculation::TResult result) {
         if (result.Report.Ok && result.Exception.empty() && status_)
-            status_(Q(session_.Language.StringText("754") + *time));
+            status_(Q(session_.Language.StringText("754") + *time + travel));
         if (const TOpManagerField* again = std::exchange(estimateAgain_, nullptr)) {
             for (const auto& held : session_.Operations->Operations)
                 if (held.get() == again) ShowEstimate(*again);
