@@ -573,10 +573,13 @@ void TMachiningCommands::ShowEstimate(const TOpManagerField& op) {
     // Cut and pocket operations add their rapid travel and cut order.
     std::string travel;
     if (op.Kind == kOpLaserCut || op.Kind == kOpLabels || op.Kind == kOpLaserPocket) {
+        // The names the sheets' order box shows.
+        static const char* const kOrderNames[] = {"cboLasCutOrder.items[0]", "cboLasCutOrder.items[1]",
+                                                  "cboLasCutOrder.items[2]", "cboLasCutOrder.items[3]"};
         const int order = std::min<int>(op.Params->CutOrder, 3);
         travel = "  " + session_.Language.StringText("strCutTravel") + " " +
                  FormatFixed(ToolpathTravel(op.Toolpath, {0, 0}), 1) + " (" +
-                 session_.Language.ToolWinText("cboLasCutOrder.items[" + std::to_string(order) + "]") + ")";
+                 session_.Language.ToolWinText(kOrderNames[order]) + ")";
     }
     // Timed on the post's machine when one is chosen for it; a profile that
     // cannot be read leaves the plain estimate (the simulation says why).
