@@ -1,8 +1,9 @@
 #include "machining/op_params.h"
 
-#include "geometry/exceptions.h"
-
+#include <algorithm>
 #include <cmath>
+
+#include "geometry/exceptions.h"
 
 namespace vornik {
 
@@ -78,6 +79,40 @@ std::vector<TPlanePoint> TParamTrasforma::CopyOffsets(double systemTol) const {
     return offsets;
 }
 
+void TRasterOptions::WriteToStream(TStreamWriter& w) const {
+    for (std::uint8_t b : {DitherMethod, LaserMode, Invert, MinPower, MaxPower}) w.WriteU8(b);
+    w.WriteU8(0);
+    w.WriteU8(0);
+    for (float f : {Overscan, BlankRapid, Brightness, Contrast, Gamma}) w.WriteSingle(f);
+}
+
+void TRasterOptions::ReadFromStream(TStreamReader& r) {
+    TRasterOptions o;
+    o.DitherMethod = r.ReadU8();
+    o.LaserMode = r.ReadU8();
+    o.Invert = r.ReadU8();
+    o.MinPower = r.ReadU8();
+    o.MaxPower = r.ReadU8();
+    r.Skip(2);
+    o.Overscan = r.ReadSingle();
+    o.BlankRapid = r.ReadSingle();
+    o.Brightness = r.ReadSingle();
+    o.Contrast = r.ReadSingle();
+    o.Gamma = r.ReadSingle();
+    // Values no writer of ours makes (a damaged or foreign record) fall back
+    // to the plain engraving rather than reach the generator.
+    auto finite = [](float f) { return std::isfinite(f) ? f : 0.0f; };
+    o.Overscan = std::max(0.0f, finite(o.Overscan));
+    o.BlankRapid = std::max(0.0f, finite(o.BlankRapid));
+    o.Brightness = std::clamp(finite(o.Brightness), -100.0f, 100.0f);
+    o.Contrast = std::clamp(finite(o.Contrast), -100.0f, 100.0f);
+    o.Gamma = std::max(0.0f, finite(o.Gamma));
+    if (o.LaserMode > 2) o.LaserMode = 0;
+    o.MinPower = std::min<std::uint8_t>(o.MinPower, 100);
+    o.MaxPower = std::min<std::uint8_t>(o.MaxPower, 100);
+    *this = o;
+}
+
 TParametriOperazione::TParametriOperazione(std::uint8_t kind) : Kind(kind) {
     if (kind != kOpGeneric) ToolData = TLibreriaUtBase(ToolKindFor(kind)).NewRecord();
     if (kind == kOpLabels) {
@@ -151,6 +186,7 @@ TParametriOperazione& TParametriOperazione::operator=(const TParametriOperazione
     Kind = other.Kind;
     MillRetract = other.MillRetract;
     MillRetractOn = other.MillRetractOn;
+    Raster = other.Raster;
     ToolData = std::move(tool);
     Labels = std::move(labels);
     return *this;
@@ -202,7 +238,8 @@ void TParametriOperazione::WriteToStream(TStreamWriter& w, bool disabled) const 
     w.WriteSingle(static_cast<float>(LatheGeo2));
     if (Kind == kOpLabels && Labels) Labels->SaveToStream(w);
     w.WriteSingle(static_cast<float>(MillRetract));
-    w.WriteBytes(std::string(28, '\0'));
+    w.WriteU8(0);  // byte 0 of the reserved block belongs to the cut order
+    Raster.WriteToStream(w);
     w.WriteU8(XformOn);
     if (XformOn) {
         w.WriteI32(XStep);
@@ -278,7 +315,8 @@ bool TParametriOperazione::ReadFromStream(TStreamReader& r, std::string_view v, 
             MillRetractOn = 0;
             MillRetract = ZSafe;
         }
-        r.Skip(28);
+        r.Skip(1);
+        Raster.ReadFromStream(r);
         if (VersionLess("PZ-003", v)) {
             XformOn = r.ReadU8();
             if (XformOn) {
