@@ -160,10 +160,11 @@ TDitherMethod DitherMethodOf(std::uint8_t stored) {
 
 std::array<std::uint8_t, 256> ToneTable(const TRasterOptions& o) {
     std::array<std::uint8_t, 256> table{};
-    const double brightness = std::clamp(static_cast<double>(o.Brightness), -100.0, 100.0) / 100 * 255;
-    const double c = std::clamp(static_cast<double>(o.Contrast), -100.0, 99.0);
+    auto finite = [](float f) { return std::isfinite(f) ? static_cast<double>(f) : 0.0; };
+    const double brightness = std::clamp(finite(o.Brightness), -100.0, 100.0) / 100 * 255;
+    const double c = std::clamp(finite(o.Contrast), -100.0, 99.0);
     const double contrast = c >= 0 ? 100 / (100 - c) : (100 + c) / 100;
-    const double gamma = o.Gamma > 0 ? static_cast<double>(o.Gamma) : 1.0;
+    const double gamma = finite(o.Gamma) > 0 ? std::min(finite(o.Gamma), 100.0) : 1.0;
     for (int g = 0; g < 256; ++g) {
         double v = g + brightness;
         v = (v - 127.5) * contrast + 127.5;

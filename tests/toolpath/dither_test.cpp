@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 using namespace vornik;
@@ -132,6 +133,12 @@ TEST(Dither, ToneTableAppliesBrightnessContrastGammaAndInvert) {
     EXPECT_EQ(t[0], 0);
     EXPECT_EQ(t[255], 255);
     EXPECT_EQ(t[64], 128);
+    // Values no sheet lets through leave the tones alone.
+    o = {};
+    o.Gamma = std::numeric_limits<float>::quiet_NaN();
+    o.Brightness = std::numeric_limits<float>::infinity();
+    t = ToneTable(o);
+    for (int g = 0; g < 256; ++g) ASSERT_EQ(t[static_cast<std::size_t>(g)], g);
 }
 
 TEST(Dither, ResampleAveragesBlocks) {
