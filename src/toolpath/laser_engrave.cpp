@@ -261,15 +261,17 @@ bool TLaserEng::Scan(Sink& sink, const Levels& levels, double totalLines, double
     return true;
 }
 
-// Rows as single paths. Every burnt pixel burns its whole cell (half a pitch
-// either side of its centre, kept inside the image), so a lone dot of a
-// dithered image is a short burn and not a move of no length. A path starts
-// the overscan before its first cell and ends the overscan after its last,
-// with the laser off (power 0) on those stretches and across the blank cells
-// between runs; a blank stretch longer than the blank-rapid length ends the
-// path (with its overscan) and the next run starts a new one. Blank rows are
-// left out, and the back-and-forth direction alternates over the rows that
-// burn.
+// Rows with their laser-off moves. Every burnt pixel burns its whole cell
+// (half a pitch either side of its centre, kept inside the image), so a lone
+// dot of a dithered image is a short burn and not a move of no length. A row
+// starts the overscan before its first cell and ends the overscan after its
+// last, with the laser off (power 0) on those stretches and across the blank
+// cells between runs. Blank rows are left out. Back and forth, a row goes on
+// from the end of the row before with the laser off, so the head sweeps the
+// image without stopping; one way, each row is a path of its own (the way
+// back is a rapid). A blank stretch inside a row, or a move to the next row,
+// longer than the blank-rapid length ends the path (after its overscan) and
+// the next run starts a new one.
 template <class Sink, class Levels>
 bool TLaserEng::ScanRows(Sink& sink, const Levels& levels, double totalLines, double doneBefore) {
     const int W = gridW_, H = gridH_;
@@ -281,11 +283,25 @@ bool TLaserEng::ScanRows(Sink& sink, const Levels& levels, double totalLines, do
     const double lo = vertical ? box_.FirstEdge.Y : box_.FirstEdge.X;
     const double hi = vertical ? box_.SecondEdge.Y : box_.SecondEdge.X;
     const double origin = vertical ? Y0 : X0;
+    double lastX = 1e8, lastY = 1e8;  // the last point of the open path
+    bool open = false;
+    auto put = [&](double x, double y, std::int32_t tag) {
+        if (std::fabs(x - lastX) <= systemTol_ && std::fabs(y - lastY) <= systemTol_) return;
+        sink.Vertex(x, y, tag);
+        lastX = x;
+        lastY = y;
+        open = true;
+    };
+    auto end = [&]() {
+        sink.EndCurve();
+        lastX = lastY = 1e8;
+        open = false;
+    };
+    auto burnt = [&](int g) { return grey ? g != 255 : g < 128; };
     int burning = 0;  // rows that burn so far
     for (int line = 0; line < lines; ++line) {
         // Pixel k of the line: along the scan axis at origin + k x pitch.
         auto level = [&](int k) { return vertical ? levels(line, H - 1 - k) : levels(k, H - 1 - line); };
-        auto burnt = [&](int g) { return grey ? g != 255 : g < 128; };
         int first = -1;
         for (int k = 0; k < perLine && first < 0; ++k)
             if (burnt(level(k))) first = k;
@@ -294,21 +310,12 @@ bool TLaserEng::ScanRows(Sink& sink, const Levels& levels, double totalLines, do
             ++burning;
             const double dir = forward ? 1 : -1;
             const double across = vertical ? X0 + line * PitchX : Y0 + line * PitchY;
-            double lastX = 1e8, lastY = 1e8;
-            auto put = [&](double along, std::int32_t tag) {
-                const double x = vertical ? across : along, y = vertical ? along : across;
-                if (std::fabs(x - lastX) <= systemTol_ && std::fabs(y - lastY) <= systemTol_) return;
-                sink.Vertex(x, y, tag);
-                lastX = x;
-                lastY = y;
-            };
-            auto end = [&]() {
-                sink.EndCurve();
-                lastX = lastY = 1e8;
+            auto at = [&](double along, std::int32_t tag) {
+                put(vertical ? across : along, vertical ? along : across, tag);
             };
             auto cellStart = [&](int k) { return std::clamp(origin + k * pitch - dir * pitch / 2, lo, hi); };
             auto cellEnd = [&](int k) { return std::clamp(origin + k * pitch + dir * pitch / 2, lo, hi); };
-            bool open = false;
+            bool rowStarted = false;
             double runEnd = 0;
             for (int i = 0; i < perLine;) {
                 const int k0 = forward ? i : perLine - 1 - i;
@@ -317,14 +324,18 @@ bool TLaserEng::ScanRows(Sink& sink, const Levels& levels, double totalLines, do
                     continue;
                 }
                 const double start = cellStart(k0);
-                if (open && blankRapid > 0 && std::fabs(start - runEnd) > blankRapid) {
-                    put(runEnd + dir * overscan, 0);
+                if (rowStarted && blankRapid > 0 && std::fabs(start - runEnd) > blankRapid) {
+                    at(runEnd + dir * overscan, 0);
                     end();
-                    open = false;
                 }
-                if (!open) put(start - dir * overscan, 0);
-                open = true;
-                put(start, 0);
+                const double lead = start - dir * overscan;
+                if (open && !rowStarted && blankRapid > 0) {
+                    const double x = vertical ? across : lead, y = vertical ? lead : across;
+                    if (std::hypot(x - lastX, y - lastY) > blankRapid) end();
+                }
+                if (!open || !rowStarted) at(lead, 0);
+                rowStarted = true;
+                at(start, 0);
                 // The run: for grey a point where the power changes, for
                 // black and white its end.
                 int g = level(k0);
@@ -333,7 +344,7 @@ bool TLaserEng::ScanRows(Sink& sink, const Levels& levels, double totalLines, do
                     const int next = i + 1 < perLine ? level(forward ? i + 1 : perLine - 2 - i) : 255;
                     const bool goesOn = i + 1 < perLine && burnt(next);
                     if (!goesOn || (grey && next != g)) {
-                        put(cellEnd(k), grey ? tags_[static_cast<std::size_t>(g)] : 255);
+                        at(cellEnd(k), grey ? tags_[static_cast<std::size_t>(g)] : 255);
                         runEnd = cellEnd(k);
                     }
                     g = next;
@@ -343,14 +354,15 @@ bool TLaserEng::ScanRows(Sink& sink, const Levels& levels, double totalLines, do
                     }
                 }
             }
-            put(runEnd + dir * overscan, 0);
-            end();
+            at(runEnd + dir * overscan, 0);
+            if (oneWay) end();
         }
         if (progress_.Step(totalLines, doneBefore + line + 1)) {
             cancelled_ = true;
             return false;
         }
     }
+    if (open) end();
     return true;
 }
 

@@ -9,9 +9,10 @@
 // horizontal), SpiralOrZigZag one-way (else zig-zag), LeadAtMid the vector
 // method, which does not exist. The raster options (TRasterOptions) adjust
 // the tones, dither the black-and-white image on the spot's grid and, with
-// an overscan or a blank-crossing length, make every row one path whose
-// points each carry their own power: then every curve is of the grey run
-// kind (76), the laser-off moves with power 0 and black-and-white burns 255.
+// an overscan or a blank-crossing length (or dithering), scan rows whose
+// points each carry their own power, laser-off moves included: then every
+// curve is of the grey run kind (76), the laser-off moves with power 0 and
+// black-and-white burns with 255.
 #include <cstdint>
 
 #include "config/reporting.h"
@@ -53,8 +54,8 @@ public:
     std::int32_t KindCode() const;
     // Black-and-white with a dithering method chosen.
     bool Dithering() const;
-    // Rows become single paths with laser-off moves (overscan, blank crossing,
-    // dithering); not for dots.
+    // Rows are scanned with their laser-off moves in the paths (overscan,
+    // blank crossing, dithering); not for dots.
     bool RowMode() const;
     // The image as it will burn, on the grid: grey levels after the tone
     // adjustments, and for black-and-white 0 (burnt) or 255. For previews.

@@ -296,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {{{-1, 0, 0}, {0, 0, 0}, {0.6, 0, 255}, {1.6, 0, 0}},
                  {{3.6, 0, 0}, {4.6, 0, 0}, {5.2, 0, 255}, {6.2, 0, 0}}}},
         // Blank rows are skipped; back and forth alternates over the rows that
-        // burn; without overscan the path starts at the first cell.
+        // burn and goes on from row to row with the laser off; without
+        // overscan a row starts at its first cell.
         RowCase{"BlankRowSkippedZigZag",
                 {"#..", "...", "#.#"},
                 false,
@@ -304,6 +305,17 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 0,
                 100,
+                0,
+                0,
+                {{{0, 0, 0}, {0.6, 0, 255}, {1.6, 0, 0}, {2.2, 0, 255}, {0.6, 2, 0}, {0, 2, 255}}}},
+        // A move to the next row longer than the blank-rapid length is a rapid.
+        RowCase{"LongRowChangeByRapid",
+                {"#..", "...", "#.#"},
+                false,
+                false,
+                false,
+                0,
+                1,
                 0,
                 0,
                 {{{0, 0, 0}, {0.6, 0, 255}, {1.6, 0, 0}, {2.2, 0, 255}}, {{0.6, 2, 0}, {0, 2, 255}}}},
