@@ -71,7 +71,8 @@ std::string OptionText(const std::string& command, const std::string& option) {
          "Grey levels: the power of black, percent of the setting's (default 100)."},
         {{"engrave", "--overscan"}, "Run the head this far with the laser off before and after every row."},
         {{"engrave", "--blank-rapid"},
-         "Cross blank stretches longer than D inside a row by a rapid (else at the engraving speed)."},
+         "Cross blank stretches and row changes longer than D by a rapid (else with the laser off at the "
+         "engraving speed)."},
         {{"engrave", "--laser-mode"},
          "Constant power (m3) or dynamic power (m4) (default: the post's choice)."},
         {{"pocket", "--type"}, "Fill with rings following the outline or with hatch lines."},

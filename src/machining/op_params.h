@@ -79,8 +79,9 @@ struct TRasterOptions {
     std::uint8_t MinPower = 0, MaxPower = 0;
     // Laser-off run-up before and after every row, drawing units.
     float Overscan = 0;
-    // Blank stretches inside a row longer than this are crossed by a rapid
-    // (with a fresh overscan); 0 crosses every one at the engraving speed.
+    // Blank stretches inside a row, and moves to the next row, longer than
+    // this are crossed by a rapid (with a fresh overscan); 0 crosses every
+    // one with the laser off at the engraving speed.
     float BlankRapid = 0;
     // Tone adjustments: brightness and contrast in percent (-100..100),
     // gamma 0 meaning 1.
