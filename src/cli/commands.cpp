@@ -4,49 +4,41 @@ namespace vornik::cli {
 
 const std::vector<Subcommand>& Subcommands() {
     static const std::vector<Subcommand> commands = {
-        {"settings", "Print the effective configuration, one Section.Key=value line per key of vornik.ini.",
-         "", RunSettings},
+        {"settings", "Print the effective configuration, one Section.Key=value line per key of vornik.ini.", "",
+         RunSettings},
         {"stream", "Stream a G-code file to a GRBL controller, each line after the answer to the one before.",
          "FILE --port DEV [--baud 115200] [--repeat N]", RunStream},
         {"grbl", "Send commands to a GRBL controller and print its replies (e.g. $$, $#, ?).",
          "--port DEV [--baud 115200] (--send TEXT... | --save-machine NAME) | --list-ports [--dev /dev]",
          RunGrbl},
         {"simulate",
-         "Estimate the machining time, moves and limits of a G-code program (backplot through a post) or of "
-         "a "
+         "Estimate the machining time, moves and limits of a G-code program (backplot through a post) or of a "
          "drawing's operations.",
          "FILE.nc|FILE.tvd [--op N] [--post NAME] [--machine NAME|FILE] [--json]", RunSimulate},
-        {"info",
-         "Describe a drawing, DXF or SVG file: layers, objects, extents, blocks, label and operations.",
+        {"info", "Describe a drawing, DXF or SVG file: layers, objects, extents, blocks, label and operations.",
          "FILE [--json]", RunInfo},
         {"convert", "Import a DXF or SVG file and save it as a drawing file.",
          "IN.dxf|IN.svg OUT.tvd [--svg-units file|mm]", RunConvert},
-        {"cut",
-         "Chain a drawing, DXF or SVG file, add a laser cut operation, calculate it and save the drawing.",
+        {"cut", "Chain a drawing, DXF or SVG file, add a laser cut operation, calculate it and save the drawing.",
          "IN -o OUT.tvd [--side outside|inside|off] [--kerf D] [--method 0|1|2] [--cut-rule 0|1|2] "
-         "[--lead-in none|line:LEN|arc:LEN] [--lead-out ...] [--mid] [--reverse] [--passes N] "
-         "[--chain-major] "
+         "[--lead-in none|line:LEN|arc:LEN] [--lead-out ...] [--mid] [--reverse] [--passes N] [--chain-major] "
          "[--tabs X,Y[;X,Y...]] [--tab-width W] [--tab-partial T] [--repeat XN,YN,DX,DY] [--laser-lib FILE] "
          "[--laser N|NAME] [--g41g42] [--layer-priority] [--comment TEXT]",
          RunCut},
         {"tp2geo", "Turn the toolpath of one operation into lines and arcs of the drawing, or a DXF file.",
          "IN.tvd --op N (--dxf OUT.dxf | -o OUT.tvd)", RunTp2Geo},
         {"layers",
-         "Change one layer of a drawing, DXF or SVG file: name (31 characters at most), pen colour "
-         "0x00BBGGRR, pen "
+         "Change one layer of a drawing, DXF or SVG file: name (31 characters at most), pen colour 0x00BBGGRR, pen "
          "width, visibility, current layer; save the drawing and/or the changed layers to Layers.ini.",
          "IN --layer N [--name TEXT] [--color BGR] [--width W] [--hide | --show] [--current] [-o OUT.tvd] "
          "[--save-settings]",
          RunLayers},
-        {"engrave",
-         "Place an image as a bitmap, add a raster laser engraving of it, calculate it and save the drawing.",
-         "IMAGE -o OUT.tvd [--width W | --dpi N] [--grey] [--dots] [--vertical] [--one-way] [--dither "
-         "METHOD] "
+        {"engrave", "Place an image as a bitmap, add a raster laser engraving of it, calculate it and save the drawing.",
+         "IMAGE -o OUT.tvd [--width W | --dpi N] [--grey] [--dots] [--vertical] [--one-way] [--dither METHOD] "
          "[--brightness PCT] [--contrast PCT] [--gamma G] [--invert] [--min-power PCT] [--max-power PCT] "
          "[--overscan D] [--blank-rapid D] [--laser-mode m3|m4] [--laser-lib FILE] [--laser N|NAME]",
          RunEngrave},
-        {"pocket",
-         "Chain a drawing, DXF or SVG file, add a laser pocket operation, calculate it and save the drawing.",
+        {"pocket", "Chain a drawing, DXF or SVG file, add a laser pocket operation, calculate it and save the drawing.",
          "IN -o OUT.tvd --type rings|hatch [--step-over PCT] [--angle DEG] [--spiral] [--keep-down] "
          "[--finish N,STEP] [--stock D] [--z-step D] [--laser-lib FILE] [--laser N|NAME]",
          RunPocket},
@@ -54,12 +46,10 @@ const std::vector<Subcommand>& Subcommands() {
          "List the post-processors of the data folder; * marks the current one. --tokens lists the words a "
          "post's template lines may hold.",
          "[--tokens] [--json]", RunPosts},
-        {"post",
-         "Write the G-code program of a drawing's operations (all enabled ones, or one) through a post.",
+        {"post", "Write the G-code program of a drawing's operations (all enabled ones, or one) through a post.",
          "IN.tvd -o OUT.nc [--post NAME|FILE.pst] [--op N]", RunPost},
         {"post-test",
-         "Write the test program of a post: a short path with a line and an arc, or with --cycle the same "
-         "points "
+         "Write the test program of a post: a short path with a line and an arc, or with --cycle the same points "
          "as the holes of drilling cycle 1.",
          "-o OUT [--post NAME|FILE.pst] [--cycle]", RunPostTest},
     };
