@@ -1,7 +1,8 @@
 // Raster engraving of a 5,000 x 5,000 pixel image (a grey gradient with
-// noise), in grey joined mode and in black-and-white joined mode. Reports
-// the vertices made and the heap the calculation takes at its peak, per
-// vertex and as a multiple of the vertices' own size.
+// noise), in grey joined mode, in black-and-white joined mode and dithered
+// (Floyd-Steinberg, and the same with an overscan: dithering and generating
+// together). Reports the vertices made and the heap the calculation takes at
+// its peak, per vertex and as a multiple of the vertices' own size.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -63,7 +64,8 @@ const TRaster32& Image() {
     return image;
 }
 
-void Engrave(benchmark::State& state, bool grey) {
+void Engrave(benchmark::State& state, bool grey, TDitherMethod dither = TDitherMethod::Threshold,
+             float overscan = 0) {
     const TRaster32& image = Image();
     const TRect2D box{{0, 0}, {500, 500}};  // 0.1 mm pixels
     std::size_t vertices = 0, peak = 0;
@@ -74,6 +76,8 @@ void Engrave(benchmark::State& state, bool grey) {
         laser->Diameter = 0.1;
         op->Params->ToolData = std::move(laser);
         op->Params->LayerPriority = grey;
+        op->Params->Raster.DitherMethod = static_cast<std::uint8_t>(dither);
+        op->Params->Raster.Overscan = overscan;
         NullProgress progress;
         const std::size_t before = g_current.load();
         g_peak = before;
@@ -102,7 +106,16 @@ void BM_EngraveBlackWhiteJoined(benchmark::State& state) {
     Engrave(state, false);
 }
 
+void BM_EngraveFloydSteinberg(benchmark::State& state) {
+    Engrave(state, false, TDitherMethod::FloydSteinberg);
+}
+void BM_EngraveFloydSteinbergOverscan(benchmark::State& state) {
+    Engrave(state, false, TDitherMethod::FloydSteinberg, 3);
+}
+
 BENCHMARK(BM_EngraveGreyJoined)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngraveFloydSteinberg)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngraveFloydSteinbergOverscan)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EngraveBlackWhiteJoined)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -46,9 +46,10 @@ const std::vector<Subcommand>& Subcommands() {
          RunLayers},
         {"engrave",
          "Place an image as a bitmap, add a raster laser engraving of it, calculate it and save the drawing.",
-         "IMAGE -o OUT.tvd [--width W] [--height H] [--dpi N] [--origin X,Y|NAME] [--grey] [--dots] "
-         "[--vertical] "
-         "[--one-way] [--laser-lib FILE] [--laser N|NAME]",
+         "IMAGE -o OUT.tvd [--width W] [--height H] [--dpi N] [--origin X,Y|NAME] [--grey] [--dots] [--vertical] "
+         "[--one-way] [--dither METHOD] [--brightness PCT] [--contrast PCT] [--gamma G] [--invert] "
+         "[--min-power PCT] [--max-power PCT] [--overscan D] [--blank-rapid D] [--laser-mode m3|m4] "
+         "[--laser-lib FILE] [--laser N|NAME]",
          RunEngrave},
         {"pocket",
          "Chain a drawing, DXF or SVG file, add a laser pocket operation, calculate it and save the drawing.",

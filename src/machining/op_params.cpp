@@ -1,8 +1,9 @@
 #include "machining/op_params.h"
 
-#include "geometry/exceptions.h"
-
+#include <algorithm>
 #include <cmath>
+
+#include "geometry/exceptions.h"
 
 namespace vornik {
 
@@ -76,6 +77,40 @@ std::vector<TPlanePoint> TParamTrasforma::CopyOffsets(double systemTol) const {
             offsets.push_back({dx, dy});
         }
     return offsets;
+}
+
+void TRasterOptions::WriteToStream(TStreamWriter& w) const {
+    for (std::uint8_t b : {DitherMethod, LaserMode, Invert, MinPower, MaxPower}) w.WriteU8(b);
+    w.WriteU8(0);
+    w.WriteU8(0);
+    for (float f : {Overscan, BlankRapid, Brightness, Contrast, Gamma}) w.WriteSingle(f);
+}
+
+void TRasterOptions::ReadFromStream(TStreamReader& r) {
+    TRasterOptions o;
+    o.DitherMethod = r.ReadU8();
+    o.LaserMode = r.ReadU8();
+    o.Invert = r.ReadU8();
+    o.MinPower = r.ReadU8();
+    o.MaxPower = r.ReadU8();
+    r.Skip(2);
+    o.Overscan = r.ReadSingle();
+    o.BlankRapid = r.ReadSingle();
+    o.Brightness = r.ReadSingle();
+    o.Contrast = r.ReadSingle();
+    o.Gamma = r.ReadSingle();
+    // Values no writer of ours makes (a damaged or foreign record) fall back
+    // to the plain engraving rather than reach the generator.
+    auto finite = [](float f) { return std::isfinite(f) ? f : 0.0f; };
+    o.Overscan = std::max(0.0f, finite(o.Overscan));
+    o.BlankRapid = std::max(0.0f, finite(o.BlankRapid));
+    o.Brightness = std::clamp(finite(o.Brightness), -100.0f, 100.0f);
+    o.Contrast = std::clamp(finite(o.Contrast), -100.0f, 100.0f);
+    o.Gamma = std::max(0.0f, finite(o.Gamma));
+    if (o.LaserMode > 2) o.LaserMode = 0;
+    o.MinPower = std::min<std::uint8_t>(o.MinPower, 100);
+    o.MaxPower = std::min<std::uint8_t>(o.MaxPower, 100);
+    *this = o;
 }
 
 TParametriOperazione::TParametriOperazione(std::uint8_t kind) : Kind(kind) {
@@ -152,6 +187,7 @@ TParametriOperazione& TParametriOperazione::operator=(const TParametriOperazione
     MillRetract = other.MillRetract;
     MillRetractOn = other.MillRetractOn;
     CutOrder = other.CutOrder;
+    Raster = other.Raster;
     ToolData = std::move(tool);
     Labels = std::move(labels);
     return *this;
@@ -203,9 +239,10 @@ void TParametriOperazione::WriteToStream(TStreamWriter& w, bool disabled) const 
     w.WriteSingle(static_cast<float>(LatheGeo2));
     if (Kind == kOpLabels && Labels) Labels->SaveToStream(w);
     w.WriteSingle(static_cast<float>(MillRetract));
-    // Byte 0 of the 28 reserved bytes holds the cut order; the rest stay zero.
+    // Byte 0 of the 28 reserved bytes holds the cut order, bytes 1..27 the
+    // raster options (all zero: the engraving as it always was).
     w.WriteU8(CutOrder);
-    w.WriteBytes(std::string(27, '\0'));
+    Raster.WriteToStream(w);
     w.WriteU8(XformOn);
     if (XformOn) {
         w.WriteI32(XStep);
@@ -283,10 +320,10 @@ bool TParametriOperazione::ReadFromStream(TStreamReader& r, std::string_view v, 
         }
         // The cut order in the first reserved byte; records made before it
         // hold 0 there, the method's own order. A value this program does not
-        // know reads as that too.
+        // know reads as that too. Then the raster options.
         CutOrder = r.ReadU8();
         if (CutOrder > 3) CutOrder = 0;
-        r.Skip(27);
+        Raster.ReadFromStream(r);
         if (VersionLess("PZ-003", v)) {
             XformOn = r.ReadU8();
             if (XformOn) {

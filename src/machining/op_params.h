@@ -63,6 +63,42 @@ struct TParamTrasforma {
     std::vector<TPlanePoint> CopyOffsets(double systemTol) const;
 };
 
+// How a raster engraving turns the image into laser moves, and how a laser
+// operation switches its laser on. Every value zero is the engraving as it
+// always was (fixed threshold, no overscan, the post's own laser code, grey
+// levels straight to power), so records written before these options read
+// back unchanged.
+struct TRasterOptions {
+    // 0 fixed threshold; then the dithering methods (see toolpath/dither.h).
+    std::uint8_t DitherMethod = 0;
+    // 0 the post's choice; 1 constant power (M3); 2 dynamic power (M4).
+    std::uint8_t LaserMode = 0;
+    std::uint8_t Invert = 0;
+    // Grey mode: the power of the lightest and darkest burnt pixel, percent
+    // of the operation's power (a maximum of 0 means 100).
+    std::uint8_t MinPower = 0, MaxPower = 0;
+    // Laser-off run-up before and after every row, drawing units.
+    float Overscan = 0;
+    // Blank stretches inside a row, and moves to the next row, longer than
+    // this are crossed by a rapid (with a fresh overscan); 0 crosses every
+    // one with the laser off at the engraving speed.
+    float BlankRapid = 0;
+    // Tone adjustments: brightness and contrast in percent (-100..100),
+    // gamma 0 meaning 1.
+    float Brightness = 0, Contrast = 0, Gamma = 0;
+
+    // Stored in bytes 1..27 of the 28 reserved bytes after MillRetract.
+    static constexpr std::size_t kStreamSize = 27;
+    void WriteToStream(TStreamWriter& w) const;
+    void ReadFromStream(TStreamReader& r);
+    // Overscan or blank crossing asked for: rows become one path each.
+    bool RowMode() const { return Overscan > 0 || BlankRapid > 0; }
+    bool ToneIsIdentity() const {
+        return Invert == 0 && Brightness == 0 && Contrast == 0 && (Gamma == 0 || Gamma == 1);
+    }
+    bool operator==(const TRasterOptions&) const = default;
+};
+
 class TParametriOperazione : public TParamTrasforma {
 public:
     explicit TParametriOperazione(std::uint8_t kind);
@@ -108,6 +144,7 @@ public:
     // Laser cut and pocket: 0 the method's own order, 1 as drawn, 2 inner
     // contours first, 3 inner first on a short tour (see toolpath/cut_order.h).
     std::uint8_t CutOrder = 0;
+    TRasterOptions Raster;
 
     // The laser setting, or null for other tools.
     const TDatiLaser* Laser() const { return dynamic_cast<const TDatiLaser*>(ToolData.get()); }

@@ -115,6 +115,10 @@ std::string TScriveGCode::LatheXWord(double v) {
     return AxisWord(kX, post_->XMode == "Diameter" ? v * 2 : v);
 }
 
+long long TScriveGCode::PowerS(double percent) const {
+    return std::llround(std::clamp(percent, 0.0, 100.0) / 100 * static_cast<double>(post_->MaxS));
+}
+
 std::string TScriveGCode::BareAxis(int axis, double v) const {
     const double scales[3] = {post_->XScale, post_->YScale, post_->ZScale};
     return Number(axisFormat_, post_->Scaling ? v * scales[axis] : v);
@@ -366,7 +370,10 @@ std::span<const TScriveGCode::TTokenDef> TScriveGCode::TokenDefs() {
          }},
         {{"speed", "Spindle speed (laser: power)"},
          G::Tool,
-         [](TScriveGCode& w) { return "S" + std::to_string(std::lround(w.job_.SpindleSpeed)); }},
+         [](TScriveGCode& w) {
+             if (w.ScalesPower()) return "S" + std::to_string(w.PowerS(w.job_.SpindleSpeed));
+             return "S" + std::to_string(std::lround(w.job_.SpindleSpeed));
+         }},
         {{"spindle_on", "Code for Spindle On"},
          G::Tool,
          [](TScriveGCode& w) {
@@ -500,7 +507,14 @@ std::span<const TScriveGCode::TTokenDef> TScriveGCode::TokenDefs() {
          }},
         {{"laser_power", "Output code to turn on the laser/plasma/waterjet"},
          G::Laser,
-         [](TScriveGCode& w) { return "S" + std::to_string(w.current_->Tag); }},
+         [](TScriveGCode& w) {
+             // An engraving point's value is its share of the power, 0 .. 255.
+             if (w.ScalesPower()) {
+                 const double share = w.onOffPath_ ? 1.0 : std::clamp(w.current_->Tag / 255.0, 0.0, 1.0);
+                 return "S" + std::to_string(w.PowerS(std::min(w.job_.SpindleSpeed, 100.0) * share));
+             }
+             return "S" + std::to_string(w.current_->Tag);
+         }},
         {{"laser_off", "Output code to turn off the laser/plasma/waterjet"},
          G::Laser,
          [](TScriveGCode&) { return std::string("S0"); }},
@@ -526,12 +540,21 @@ std::span<const TScriveGCode::TTokenDef> TScriveGCode::TokenDefs() {
         {{"power1", "Output power 1 (laser: power)"},
          G::Laser,
          [](TScriveGCode& w) {
+             if (w.ScalesPower()) return w.post_->Power1Pref + std::to_string(w.PowerS(w.job_.SpindleSpeed));
              return w.PrefixedNumber(w.post_->Power1Pref, w.dwellFormat_, w.job_.SpindleSpeed);
          }},
         {{"power2", "Output power 2 (laser: minimum power)"},
          G::Laser,
          [](TScriveGCode& w) {
+             if (w.ScalesPower()) return w.post_->Power2Pref + std::to_string(w.PowerS(w.job_.SpindleDir));
              return w.PrefixedNumber(w.post_->Power2Pref, w.dwellFormat_, w.job_.SpindleDir);
+         }},
+        {{"laser_on", "Code for laser on: constant (M3) or dynamic (M4) power, as the operation asks"},
+         G::Laser,
+         [](TScriveGCode& w) {
+             const int mode = w.job_.LaserMode == 1 || w.job_.LaserMode == 2 ? w.job_.LaserMode
+                                                                             : w.post_->DefaultLaserMode;
+             return mode == 1 ? w.post_->LaserConstant : w.post_->LaserDynamic;
          }},
         {{"feedplane", "Output Z of the feed plane"},
          G::Rapids,

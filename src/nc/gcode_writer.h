@@ -46,6 +46,11 @@ struct TGCodeJob {
     double GasValue = 0, GasDelay = 0;
     // The four numbers of [cutviewer_ltool], already chosen by the tool's kind.
     std::array<double, 4> CutViewer{};
+    // A laser operation: on a post with a maximum S value its power (percent)
+    // is written on the range 0 .. MaxS.
+    bool Laser = false;
+    // [laser_on]: 0 the post's choice, 1 constant power, 2 dynamic power.
+    int LaserMode = 0;
 };
 
 // A token word of template lines and its short description.
@@ -88,6 +93,9 @@ public:
     void SetJob(const TGCodeJob& job) { job_ = job; }
     const TGCodeJob& Job() const { return job_; }
     void SetCompensation(int code) { compCode_ = code; }
+    // The points written next burn at the operation's power whatever their
+    // value (black-and-white engraving paths), on a post with a maximum S.
+    void SetOnOffPath(bool onOff) { onOffPath_ = onOff; }
 
     // Starts a program: clears the output, resets counters and memories and
     // writes Start_of_file at `first` (the first point of the first non-empty
@@ -203,6 +211,9 @@ private:
     std::string Display(double v) const;
     int MoveIndex(const TAVertice3d& p, bool rapid) const;
     std::string BareAxis(int axis, double v) const;
+    bool ScalesPower() const { return post_->MaxS > 0 && job_.Laser; }
+    // The S value of a power in percent (kept within 0..100).
+    long long PowerS(double percent) const;
 
     std::shared_ptr<const TPostProcessor> post_;
     std::optional<std::string> extension_;
@@ -224,6 +235,7 @@ private:
     int compCode_ = 0;
     int currentTool_ = 0;
     bool rapidFirst_ = false;
+    bool onOffPath_ = false;
     std::filesystem::path outputFile_ = "t";
 };
 

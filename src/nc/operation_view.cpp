@@ -17,6 +17,8 @@ TGCodeJob JobOf(const TOpManagerField& op) {
         // A laser has no tool number: every laser operation uses the same
         // "tool", so no tool change is written between them.
         job.ToolNumber = 1;
+        job.Laser = true;
+        job.LaserMode = p.Raster.LaserMode;
         job.SpindleSpeed = laser->Power;
         job.SpindleDir = laser->PowerMin;
         job.Feedrate = laser->Feedrate;

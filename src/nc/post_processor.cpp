@@ -126,6 +126,10 @@ void TPostProcessor::LoadFrom(const IniFile& ini, const std::string& name, bool 
     GasDelayPref = ini.ReadString("Gas", "DelayPref", "P");
     Power1Pref = ini.ReadString("Power", "Power1Pref", "S");
     Power2Pref = ini.ReadString("Power", "Power2Pref", "S");
+    // A laser's power is a percentage; a post that names the controller's
+    // largest S value has it written on that range.
+    MaxS = std::max(0LL, ini.ReadInteger("Power", "MaxS", 0));
+    DefaultLaserMode = Lower(ini.ReadString("Power", "LaserMode", "dynamic")) == "constant" ? 1 : 2;
     SpindleCW = ini.ReadString("MCode", "SpindleCW", "M3");
     SpindleCCW = ini.ReadString("MCode", "SpindleCCW", "M4");
     SpindleOff = ini.ReadString("MCode", "SpindleOff", "M5");
@@ -133,6 +137,8 @@ void TPostProcessor::LoadFrom(const IniFile& ini, const std::string& name, bool 
     CoolantOff = ini.ReadString("MCode", "CoolantOff", "M9");
     SpindleCWCoolOn = ini.ReadString("MCode", "SpindleCWCoolOn", "M13");
     SpindleCCWCoolOn = ini.ReadString("MCode", "SpindleCCWCoolOn", "M14");
+    LaserConstant = ini.ReadString("MCode", "LaserConstant", "M3");
+    LaserDynamic = ini.ReadString("MCode", "LaserDynamic", "M4");
     GRapid = ini.ReadString("GCode", "Rapid", "G0");
     GLinear = ini.ReadString("GCode", "Linear", "G1");
     GCircularCW = ini.ReadString("GCode", "Circular_CW", "G2");

@@ -99,6 +99,12 @@ public:
     std::string DwellPref = "P";
     std::string GasValuePref = "P", GasDelayPref = "P";
     std::string Power1Pref = "S", Power2Pref = "S";
+    // The S value of full laser power; 0 (no key) writes the power as it is.
+    long long MaxS = 0;
+    // The laser-on codes of [laser_on], and the one for operations that
+    // leave the choice to the post (1 constant, 2 dynamic).
+    std::string LaserConstant = "M3", LaserDynamic = "M4";
+    int DefaultLaserMode = 2;
     std::string SpindleCW = "M3", SpindleCCW = "M4", SpindleOff = "M5", CoolantOn = "M8", CoolantOff = "M9",
                 SpindleCWCoolOn = "M13", SpindleCCWCoolOn = "M14";
     std::string GRapid = "G0", GLinear = "G1", GCircularCW = "G2", GCircularCCW = "G3";

@@ -112,6 +112,7 @@ bool Engraving(TScriveGCode& w, const TProgramOperation& op, IProgress& progress
     double done = 0;
     for (const auto& path : op.Paths) {
         const auto& pts = path.Points;
+        w.SetOnOffPath(path.KindCode == kPathOnOffLine || path.KindCode == kPathDots);
         switch (path.KindCode) {
             case kPathGreyLine:
             case kPathOnOffLine: {
@@ -148,10 +149,12 @@ bool Engraving(TScriveGCode& w, const TProgramOperation& op, IProgress& progress
                 break;
         }
         if (progress.Step(total, ++done)) {
+            w.SetOnOffPath(false);
             progress.Finish();
             return false;
         }
     }
+    w.SetOnOffPath(false);
     progress.Finish();
     return true;
 }

@@ -7,13 +7,19 @@
 // The operation's parameters choose the mode: LayerPriority grey levels,
 // KeepDown dots (else joined runs), DepthOrder vertical scan (else
 // horizontal), SpiralOrZigZag one-way (else zig-zag), LeadAtMid the vector
-// method, which does not exist.
+// method, which does not exist. The raster options (TRasterOptions) adjust
+// the tones, dither the black-and-white image on the spot's grid and, with
+// an overscan or a blank-crossing length (or dithering), scan rows whose
+// points each carry their own power, laser-off moves included: then every
+// curve is of the grey run kind (76), the laser-off moves with power 0 and
+// black-and-white burns with 255.
 #include <cstdint>
 
 #include "config/reporting.h"
 #include "geometry/box.h"
 #include "model/bitmap_object.h"
 #include "model/raster.h"
+#include "toolpath/dither.h"
 #include "toolpath/generator.h"
 #include "toolpath/operations.h"
 
@@ -39,13 +45,32 @@ public:
 
     // The grid, drawing units: pixel column c lies at X0 + c x PitchX, pixel
     // row r at Y0 + (H - 1 - r) x PitchY. Valid after Run (or SetupGrid).
+    // W and H are the image's, or those of the spot's grid when a dithered
+    // image was resampled onto it (GridWidth, GridHeight).
     bool SetupGrid();
     double X0 = 0, Y0 = 0, PitchX = 0, PitchY = 0, SpotRadius = 0;
+    int GridWidth() const { return gridW_; }
+    int GridHeight() const { return gridH_; }
     std::int32_t KindCode() const;
+    // Black-and-white with a dithering method chosen.
+    bool Dithering() const;
+    // Rows are scanned with their laser-off moves in the paths (overscan,
+    // blank crossing, dithering); not for dots.
+    bool RowMode() const;
+    // The image as it will burn, on the grid: grey levels after the tone
+    // adjustments, and for black-and-white 0 (burnt) or 255. For previews.
+    TGreyGrid BurnImage() const;
 
 private:
-    template <class Sink>
-    bool Scan(Sink& sink, double totalLines, double doneBefore);
+    template <class Sink, class Levels>
+    bool Scan(Sink& sink, const Levels& levels, double totalLines, double doneBefore);
+    template <class Sink, class Levels>
+    bool ScanRows(Sink& sink, const Levels& levels, double totalLines, double doneBefore);
+    template <class Levels>
+    bool Generate(const Levels& levels);
+    // The power tags of grey levels: 255 - level, or the minimum to maximum
+    // power span when one is set.
+    void PrepareTags();
 
     TOpManagerField& op_;
     const TParametriOperazione& p_;
@@ -54,6 +79,8 @@ private:
     IProgress& progress_;
     bool cancelled_ = false;
     double systemTol_;
+    int gridW_ = 0, gridH_ = 0;
+    std::array<std::int32_t, 256> tags_{};
 };
 
 }  // namespace vornik

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -482,6 +483,64 @@ TEST_F(MachiningWindow, ShowHideAllAndShowToolpath) {
 
 // Every control of the machining sheets and dialogs that shows a caption has
 // it in both language files.
+// The engrave sheet's raster options reach the operation, are calculated
+// with, and show again when the operation is edited.
+TEST_F(MachiningWindow, EngraveSheetRasterOptionsSurviveAndCalculate) {
+    w->OpenGeo(QString::fromStdString((kResources / "samples" / "sample_logo.jpg").string()), false);
+    ASSERT_TRUE(M().NewOperation(kOpLaserEngrave));
+    EXPECT_EQ(S().txtLasGamma->text(), "1");
+    EXPECT_EQ(S().txtLasMaxPower->text(), "100");
+    S().cboLasDither->setCurrentIndex(1);
+    S().txtLasOverscan->setText("2");
+    S().txtLasBlankRapid->setText("6");
+    S().txtLasGamma->setText("1.5");
+    S().txtLasBrightness->setText("-10");
+    S().chkLasInvert->setChecked(true);
+    S().cboLasLaserMode->setCurrentIndex(2);
+    CalculateAndWait(S().sbtLasEngCal);
+    ASSERT_EQ(Ops().Operations.size(), 1u);
+    TOpManagerField& op = *Ops().Operations.front();
+    const TRasterOptions& o = op.Params->Raster;
+    EXPECT_EQ(o.DitherMethod, 1);
+    EXPECT_EQ(o.Overscan, 2.0f);
+    EXPECT_EQ(o.BlankRapid, 6.0f);
+    EXPECT_EQ(o.Gamma, 1.5f);
+    EXPECT_EQ(o.Brightness, -10.0f);
+    EXPECT_EQ(o.Invert, 1);
+    EXPECT_EQ(o.LaserMode, 2);
+    ASSERT_FALSE(op.Toolpath.empty());
+    EXPECT_EQ(op.Toolpath.front().KindCode, kNcGreyScanRun);
+    const TRasterOptions before = o;
+    S().txtLasOverscan->setText("9");
+    ASSERT_TRUE(M().EditParams(op));
+    EXPECT_EQ(S().txtLasOverscan->text(), "2");
+    EXPECT_EQ(S().cboLasDither->currentIndex(), 1);
+    ASSERT_TRUE(S().ReadFromPanel(op));
+    EXPECT_EQ(op.Params->Raster, before);
+}
+
+// The view draws the laser-off moves of an engraving row as rapids: what
+// shows as burnt is what burns.
+TEST(MachiningDisplay, EngravingRowsShowTheirLaserOffMovesAsRapids) {
+    TCurvaNci3d row;
+    row.KindCode = kNcGreyScanRun;
+    for (auto [x, tag] : {std::pair{0.0, 0}, {1.0, 0}, {2.0, 255}, {3.0, 0}, {4.0, 255}, {6.0, 0}})
+        row.Vertices.emplace_back(kStraight, TSpacePoint{x, 0, 0}, TSpacePoint{0, 0, 0}, tag);
+    TNcList toolpath;
+    toolpath.push_back(row);
+    TToolpathLook look;
+    look.Rapid.Width = 1;
+    look.Feed.Width = 3;
+    TDisplayContainer out;
+    EmitToolpath(toolpath, look, out);
+    double burnt = 0, off = 0;
+    for (const auto& b : out.Batches())
+        for (std::size_t i = 0; i + 5 < b.xyz.size(); i += 6)
+            (b.style.Width == 3 ? burnt : off) += std::fabs(b.xyz[i + 3] - b.xyz[i]);
+    EXPECT_DOUBLE_EQ(burnt, 2);
+    EXPECT_DOUBLE_EQ(off, 4);
+}
+
 TEST_F(MachiningWindow, EveryCaptionOfTheSheetsIsInBothLanguages) {
     QList<QWidget*> roots{S().Library().Sheet(), S().SheetChain,   S().SheetLaserCut, S().SheetLaserPocket,
                           S().SheetLaserEng,     &M().TabDialog(), &M().ChainDialog()};

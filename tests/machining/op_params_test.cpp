@@ -1,7 +1,10 @@
 #include "machining/op_params.h"
-#include "geometry/exceptions.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
+
+#include "geometry/exceptions.h"
 
 using namespace vornik;
 
@@ -178,4 +181,54 @@ TEST(OpParams, DepthPasses) {
     EXPECT_EQ(p.PassCount, 1);
     p.PlanDepthPasses(0, -9, 1, true, 0.0001, 0.0025);
     EXPECT_EQ(p.PassCount, 1);
+}
+
+// The raster options live in the reserved block after MillRetract: the record
+// keeps its size, byte 0 of the block stays the cut order's, and a record of
+// zeros there reads as the plain engraving.
+TEST(OpParams, RasterOptionsUseTheReservedBytes) {
+    TParametriOperazione plain(kOpLaserEngrave);
+    const auto plainBytes = Bytes(plain);
+    TParametriOperazione p(kOpLaserEngrave);
+    p.Raster.DitherMethod = 3;
+    p.Raster.LaserMode = 2;
+    p.Raster.Invert = 1;
+    p.Raster.MinPower = 12;
+    p.Raster.MaxPower = 90;
+    p.Raster.Overscan = 2.5f;
+    p.Raster.BlankRapid = 7;
+    p.Raster.Brightness = -10;
+    p.Raster.Contrast = 25;
+    p.Raster.Gamma = 1.8f;
+    const auto bytes = Bytes(p);
+    ASSERT_EQ(bytes.size(), plainBytes.size());
+    // The block starts 28 bytes before the transform flag (the last byte).
+    const std::size_t block = bytes.size() - 1 - 28;
+    EXPECT_EQ(bytes[block], 0);
+    for (std::size_t i = 0; i < block; ++i) ASSERT_EQ(bytes[i], plainBytes[i]) << i;
+    for (std::size_t i = block; i < plainBytes.size(); ++i) EXPECT_EQ(plainBytes[i], 0) << i;
+    std::size_t left = 99;
+    const auto back = Read(kOpLaserEngrave, bytes, "PZ-3.6", nullptr, &left);
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(back.Raster, p.Raster);
+    TParametriOperazione copy(kOpLaserCut);
+    copy = p;
+    EXPECT_EQ(copy.Raster, p.Raster);
+    EXPECT_EQ(Read(kOpLaserEngrave, plainBytes, "PZ-3.6").Raster, TRasterOptions{});
+}
+
+// Out-of-range values in the block (a damaged record) give usable options.
+TEST(OpParams, RasterOptionsOutOfRangeAreTamed) {
+    TParametriOperazione p(kOpLaserEngrave);
+    p.Raster.Overscan = -3;
+    p.Raster.Brightness = 1e9f;
+    p.Raster.Gamma = std::numeric_limits<float>::quiet_NaN();
+    p.Raster.LaserMode = 9;
+    p.Raster.MaxPower = 250;
+    const auto back = Read(kOpLaserEngrave, Bytes(p), "PZ-3.6");
+    EXPECT_EQ(back.Raster.Overscan, 0);
+    EXPECT_EQ(back.Raster.Brightness, 100);
+    EXPECT_EQ(back.Raster.Gamma, 0);
+    EXPECT_EQ(back.Raster.LaserMode, 0);
+    EXPECT_EQ(back.Raster.MaxPower, 100);
 }

@@ -101,7 +101,12 @@ TEST(ToolLibrary, ShippedLaserLibrariesLoad) {
         TLibreriaUtBase lib(TToolKind::Laser);
         lib.LoadFromFile(std::filesystem::path(VORNIK_SOURCE_DIR "/resources/tools") / name);
         ASSERT_EQ(lib.Records.size(), 5u) << name;
-        EXPECT_EQ(static_cast<TDatiLaser&>(*lib.Records[0]).Power, 1000) << name;
+        // Powers are percentages of the laser's full power.
+        for (const auto& record : lib.Records) {
+            const int power = static_cast<TDatiLaser&>(*record).Power;
+            EXPECT_TRUE(power > 0 && power <= 100) << name << ": " << power;
+        }
+        EXPECT_EQ(static_cast<TDatiLaser&>(*lib.Records[0]).Power, 100) << name;
     }
 }
 

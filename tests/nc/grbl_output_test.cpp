@@ -1,13 +1,15 @@
-#include "nc/gcode_reader.h"
-#include "nc/program.h"
-#include "test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <numbers>
 #include <sstream>
+
+#include "nc/gcode_reader.h"
+#include "nc/operation_view.h"
+#include "nc/program.h"
+#include "test_support.h"
+#include "toolpath/laser_engrave.h"
 
 using namespace vornik;
 
@@ -157,5 +159,172 @@ TEST(GrblOutput, TestPostsOfEveryDialectLoad) {
         ASSERT_TRUE(r.ReadLine(w.LatheMove(p)));
         EXPECT_NEAR(r.X, p.Point.X, 1e-9);
         EXPECT_NEAR(r.Y, p.Point.Y, 1e-9);
+    }
+}
+
+namespace {
+
+// The program of one operation through a shipped post (or a post file of
+// `postText` when given).
+std::string ProgramOf(const TOpManagerField& op, const std::string& post, const std::string& postText = {}) {
+    test::TempDir dir;
+    std::filesystem::path data = kShipped;
+    if (!postText.empty()) {
+        std::filesystem::create_directories(dir / "pst");
+        test::WriteText(dir / "pst" / (post + ".pst"), postText);
+        data = dir.path();
+    }
+    TScriveGCode writer;
+    writer.Load(data, post, true, 0.0001);
+    writer.SetOutputFileName(dir / "out.nc");
+    NullProgress progress;
+    EXPECT_TRUE(WriteOneOperation(writer, ProgramView(op), progress).Saved);
+    return test::ReadText(dir / "out.nc");
+}
+
+std::unique_ptr<TOpManagerField> LaserOp(std::uint8_t kind, int power) {
+    auto op = std::make_unique<TOpManagerField>(kind);
+    auto laser = std::make_unique<TDatiLaser>();
+    laser->Power = power;
+    laser->Feedrate = 1200;
+    laser->Diameter = 0.2;
+    op->Params->ToolData = std::move(laser);
+    return op;
+}
+
+bool HasLine(const std::string& program, const std::string& line) {
+    return ("\n" + program).find("\n" + line + "\n") != std::string::npos;
+}
+
+// The shipped GRBL post as it was before it named its S range and laser
+// codes: a post without the new keys.
+std::string OldGrblPost() {
+    std::string text = test::ReadText(kShipped / "pst" / "GRBL_Laser_mm.pst");
+    for (const char* key :
+         {"MaxS=1000\n", "LaserMode=dynamic\n", "LaserConstant=M3\n", "LaserDynamic=M4\n"}) {
+        const auto at = text.find(key);
+        if (at != std::string::npos) text.erase(at, std::string(key).size());
+    }
+    const auto on = text.find("[laser_on][speed]");
+    if (on != std::string::npos) text.replace(on, std::string("[laser_on][speed]").size(), "M4[speed]");
+    return text;
+}
+
+}  // namespace
+
+// A laser's power is a percentage; the shipped GRBL posts write it on
+// GRBL's default S range (0..1000), and M3 or M4 as the operation asks.
+TEST(GrblOutput, PowerPercentOnTheMaxSRangeAndTheLaserMode) {
+    auto op = LaserOp(kOpLaserCut, 50);
+    const TAVertice3d path[] = {P(0, 0), P(10, 0), P(10, 10)};
+    op->Toolpath.emplace_back();
+    for (const auto& v : path) op->Toolpath.back().Vertices.push_back(v);
+    std::string program = ProgramOf(*op, "GRBL_Laser_mm");
+    EXPECT_TRUE(HasLine(program, "M4 S500")) << program;
+    op->Params->Raster.LaserMode = 1;
+    program = ProgramOf(*op, "GRBL_Laser_mm");
+    EXPECT_TRUE(HasLine(program, "M3 S500")) << program;
+    op->Params->Raster.LaserMode = 2;
+    EXPECT_TRUE(HasLine(ProgramOf(*op, "GRBL_Laser_inch"), "M4 S500"));
+    // More than the whole power is the whole power.
+    static_cast<TDatiLaser&>(*op->Params->ToolData).Power = 1000;
+    EXPECT_TRUE(HasLine(ProgramOf(*op, "GRBL_Laser_mm"), "M4 S1000"));
+    // A post without the keys writes the power as it is, whatever the
+    // operation asks.
+    static_cast<TDatiLaser&>(*op->Params->ToolData).Power = 50;
+    program = ProgramOf(*op, "GRBL_Laser_mm", OldGrblPost());
+    EXPECT_TRUE(HasLine(program, "M4 S50")) << program;
+    program = ProgramOf(*op, "Mach2-3_mm");
+    EXPECT_NE(program.find(" S50\n"), std::string::npos) << program;
+}
+
+// Engraving powers: a grey point's value is its share of the operation's
+// power, a black-and-white path burns at the operation's power; a post
+// without the keys writes the values as they are.
+TEST(GrblOutput, EngravingPowersFollowThePost) {
+    const TAVertice3d grey[] = {P(0, 0), P(1, 0), P(2, 0)};
+    TProgramOperation op;
+    op.Kind = 8;
+    op.Job.Laser = true;
+    op.Job.SpindleSpeed = 50;
+    op.Job.Feedrate = 3000;
+    std::vector<TAVertice3d> greyPts(std::begin(grey), std::end(grey));
+    greyPts[1].Tag = 128;
+    greyPts[2].Tag = 255;
+    std::vector<TAVertice3d> onOff = {P(0, 1), P(2, 1)};
+    op.Paths = {{0, kPathGreyLine, greyPts}, {0, kPathOnOffLine, onOff}};
+    for (const bool keys : {true, false}) {
+        test::TempDir dir;
+        std::filesystem::create_directories(dir / "pst");
+        test::WriteText(dir / "pst" / "G.pst",
+                        keys ? test::ReadText(kShipped / "pst" / "GRBL_Laser_mm.pst") : OldGrblPost());
+        TScriveGCode writer;
+        writer.Load(dir.path(), "G", true, 0.0001);
+        writer.SetOutputFileName(dir / "out.nc");
+        NullProgress progress;
+        ASSERT_TRUE(WriteOneOperation(writer, op, progress).Saved);
+        const std::string program = test::ReadText(dir / "out.nc");
+        if (keys) {
+            EXPECT_TRUE(HasLine(program, "G1 X1. Y0. S251")) << program;  // 50 % x 128 / 255 of 1000
+            EXPECT_TRUE(HasLine(program, "G1 X2. Y0. S500")) << program;
+            EXPECT_TRUE(HasLine(program, "G1 X2. Y1. S500")) << program;
+        } else {
+            EXPECT_TRUE(HasLine(program, "G1 X1. Y0. S128")) << program;
+            EXPECT_TRUE(HasLine(program, "G1 X2. Y1. S0")) << program;
+        }
+    }
+}
+
+// An overscanned, dithered engraving through the shipped post: GRBL takes
+// every line; the laser burns only inside the image, and each row's
+// laser-off moves reach the overscan beyond its first and last burn.
+TEST(GrblOutput, OverscanRowsBurnInsideTheImage) {
+    TRaster32 image(30, 8, 0xFFFFFFFFu);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 3 + r; c < 27 - r; ++c) image.At(c, r) = (c + r) % 5 == 0 ? 0xFFFFFFFFu : 0xFF505050u;
+    auto op = LaserOp(kOpLaserEngrave, 60);
+    op->Params->Raster.DitherMethod = static_cast<std::uint8_t>(TDitherMethod::Stucki);
+    op->Params->Raster.Overscan = 2;
+    op->Params->Raster.LaserMode = 2;
+    const double width = 30 * 0.2, height = 8 * 0.2;
+    NullProgress progress;
+    ASSERT_TRUE(TLaserEng(*op, image, {{0, 0}, {width, height}}, progress, 0.0001).Run().Ok);
+    const std::string program = ProgramOf(*op, "GRBL_Laser_mm");
+    EXPECT_EQ(GrblFaults(program), std::vector<std::string>{}) << program;
+    EXPECT_NE(program.find("\nM4 S600\n"), std::string::npos);
+
+    struct Row {
+        double burnLo = 1e9, burnHi = -1e9, offLo = 1e9, offHi = -1e9;
+    };
+    std::map<long, Row> rows;  // by Y in thousandths
+    std::istringstream in(program);
+    std::string line;
+    double x = 0, y = 0, s = 0;
+    int motion = 0;
+    while (std::getline(in, line)) {
+        double nx = x, ny = y;
+        for (const auto& w : Words(line)) {
+            if (w.letter == 'G' && w.value <= 3) motion = static_cast<int>(w.value);
+            if (w.letter == 'X') nx = w.value;
+            if (w.letter == 'Y') ny = w.value;
+            if (w.letter == 'S') s = w.value;
+        }
+        if (motion == 1 && std::fabs(ny - y) < 1e-9 && std::fabs(nx - x) > 1e-9) {
+            Row& row = rows[std::lround(y * 1000)];
+            const bool burns = s > 0;
+            if (burns) {
+                EXPECT_GE(std::min(x, nx), -1e-9) << line;
+                EXPECT_LE(std::max(x, nx), width + 1e-9) << line;
+            }
+            (burns ? row.burnLo : row.offLo) = std::min({burns ? row.burnLo : row.offLo, x, nx});
+            (burns ? row.burnHi : row.offHi) = std::max({burns ? row.burnHi : row.offHi, x, nx});
+        }
+        x = nx;
+        y = ny;
+    }
+    ASSERT_EQ(rows.size(), 8u);
+    for (const auto& [key, row] : rows) {
+        EXPECT_NEAR(row.offLo, row.burnLo - 2, 1e-3) << "row at Y " << key / 1000.0;
+        EXPECT_NEAR(row.offHi, row.burnHi + 2, 1e-3) << "row at Y " << key / 1000.0;
     }
 }

@@ -257,6 +257,24 @@ void TLaserSheets::BuildEngraveSheet() {
     layout->addWidget(RadioGroup("grpLasDots", "Burn", {rbtLaserJoin, rbtLaserDot}));
     chkLasGrey = NamedWidget<QCheckBox>("chkLasGrey", "Grey levels");
     layout->addWidget(chkLasGrey);
+    auto* burn = new QFormLayout;
+    cboLasDither = NamedWidget<QComboBox>("cboLasDither");
+    cboLasDither->addItems({"Threshold", "Floyd-Steinberg", "Atkinson", "Jarvis-Judice-Ninke", "Stucki",
+                            "Sierra", "Burkes", "Bayer 4x4", "Bayer 8x8"});
+    burn->addRow(NamedWidget<QLabel>("lblLasDither", "Dithering"), cboLasDither);
+    txtLasBrightness = AddEditRow(burn, "txtLasBrightness", "Brightness %", "0");
+    txtLasContrast = AddEditRow(burn, "txtLasContrast", "Contrast %", "0");
+    txtLasGamma = AddEditRow(burn, "txtLasGamma", "Gamma", "1");
+    chkLasInvert = NamedWidget<QCheckBox>("chkLasInvert", "Invert");
+    burn->addRow(chkLasInvert);
+    txtLasMinPower = AddEditRow(burn, "txtLasMinPower", "Min power %", "0");
+    txtLasMaxPower = AddEditRow(burn, "txtLasMaxPower", "Max power %", "100");
+    txtLasOverscan = AddEditRow(burn, "txtLasOverscan", "Overscan", "0");
+    txtLasBlankRapid = AddEditRow(burn, "txtLasBlankRapid", "Rapid over blanks longer than", "0");
+    cboLasLaserMode = NamedWidget<QComboBox>("cboLasLaserMode");
+    cboLasLaserMode->addItems({"As the post", "Constant (M3)", "Dynamic (M4)"});
+    burn->addRow(NamedWidget<QLabel>("lblLasLaserMode", "Laser mode"), cboLasLaserMode);
+    layout->addLayout(burn);
     lblPixelDim = NamedWidget<QLabel>("lblPixelDim");
     layout->addWidget(lblPixelDim);
     layout->addStretch();
@@ -390,6 +408,17 @@ void TLaserSheets::ShowOnPanel(const TOpManagerField& op) {
             cboLaserCM->setCurrentIndex(p.SpiralOrZigZag ? 1 : 0);
             chkLasGrey->setChecked(p.LayerPriority != 0);
             (p.KeepDown ? rbtLaserDot : rbtLaserJoin)->setChecked(true);
+            cboLasDither->setCurrentIndex(
+                p.Raster.DitherMethod < cboLasDither->count() ? p.Raster.DitherMethod : 0);
+            txtLasBrightness->setText(Shown(p.Raster.Brightness));
+            txtLasContrast->setText(Shown(p.Raster.Contrast));
+            txtLasGamma->setText(Shown(p.Raster.Gamma > 0 ? p.Raster.Gamma : 1));
+            chkLasInvert->setChecked(p.Raster.Invert != 0);
+            txtLasMinPower->setText(Shown(p.Raster.MinPower));
+            txtLasMaxPower->setText(Shown(p.Raster.MaxPower == 0 ? 100 : p.Raster.MaxPower));
+            txtLasOverscan->setText(Shown(p.Raster.Overscan));
+            txtLasBlankRapid->setText(Shown(p.Raster.BlankRapid));
+            cboLasLaserMode->setCurrentIndex(p.Raster.LaserMode <= 2 ? p.Raster.LaserMode : 0);
             break;
         default:
             break;
@@ -474,6 +503,25 @@ bool TLaserSheets::ReadEngrave(TParametriOperazione& p) {
     p.SpiralOrZigZag = cboLaserCM->currentIndex() == 1 ? 1 : 0;
     p.LayerPriority = chkLasGrey->isChecked() ? 1 : 0;
     p.KeepDown = rbtLaserDot->isChecked() ? 1 : 0;
+    // Values out of range are brought into it, as the record stores them.
+    double brightness = 0, contrast = 0, gamma = 1, minPower = 0, maxPower = 100, overscan = 0, blank = 0;
+    if (!ReadNumber(txtLasBrightness, brightness) || !ReadNumber(txtLasContrast, contrast) ||
+        !ReadNumber(txtLasGamma, gamma) || !ReadNumber(txtLasMinPower, minPower) ||
+        !ReadNumber(txtLasMaxPower, maxPower) || !ReadNumber(txtLasOverscan, overscan) ||
+        !ReadNumber(txtLasBlankRapid, blank))
+        return false;
+    TRasterOptions& o = p.Raster;
+    o.DitherMethod = static_cast<std::uint8_t>(std::max(0, cboLasDither->currentIndex()));
+    o.LaserMode = static_cast<std::uint8_t>(std::max(0, cboLasLaserMode->currentIndex()));
+    o.Brightness = static_cast<float>(std::clamp(brightness, -100.0, 100.0));
+    o.Contrast = static_cast<float>(std::clamp(contrast, -100.0, 100.0));
+    o.Gamma = gamma > 0 && gamma != 1 ? static_cast<float>(std::min(gamma, 10.0)) : 0.0f;
+    o.Invert = chkLasInvert->isChecked() ? 1 : 0;
+    maxPower = std::clamp(maxPower, 0.0, 100.0);
+    o.MinPower = static_cast<std::uint8_t>(std::lround(std::clamp(minPower, 0.0, maxPower)));
+    o.MaxPower = maxPower >= 100 ? 0 : static_cast<std::uint8_t>(std::lround(maxPower));
+    o.Overscan = static_cast<float>(std::max(0.0, overscan));
+    o.BlankRapid = static_cast<float>(std::max(0.0, blank));
     return true;
 }
 

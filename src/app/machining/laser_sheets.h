@@ -106,6 +106,13 @@ public:
     QLineEdit *txtLasStepAl = nullptr, *txtLasStepOv = nullptr;
     QComboBox* cboLaserCM = nullptr;
     QCheckBox* chkLasGrey = nullptr;
+    // How the image burns: dithering, tones, the grey power span, overscan,
+    // the blank crossing and the laser mode (TRasterOptions).
+    QComboBox *cboLasDither = nullptr, *cboLasLaserMode = nullptr;
+    QLineEdit *txtLasBrightness = nullptr, *txtLasContrast = nullptr, *txtLasGamma = nullptr,
+              *txtLasMinPower = nullptr, *txtLasMaxPower = nullptr, *txtLasOverscan = nullptr,
+              *txtLasBlankRapid = nullptr;
+    QCheckBox* chkLasInvert = nullptr;
     QLabel* lblPixelDim = nullptr;
     QPushButton *sbtLasEngCal = nullptr, *sbtLasEngCancel = nullptr;
 

@@ -174,6 +174,16 @@ TToolpathLook TToolpathLook::From(const TAppConfig& config) {
     return look;
 }
 
+namespace {
+
+// A move of an engraving path with power 0 (an overscan, a blank crossed):
+// drawn as a rapid, so the view shows what burns.
+bool LaserOff(const TCurvaNci3d& c, const TAVertice3d& to) {
+    return c.KindCode == kNcGreyScanRun && to.Tag == 0;
+}
+
+}  // namespace
+
 void EmitToolpath(const TNcList& toolpath, const TToolpathLook& look, TDisplayContainer& out) {
     // Segment pairs per style, counted first and handed over once each: a
     // sheet of parts is hundreds of thousands of moves, and growing the
@@ -191,6 +201,10 @@ void EmitToolpath(const TNcList& toolpath, const TToolpathLook& look, TDisplayCo
         first = false;
         for (std::size_t i = 1; i < c.Vertices.size(); ++i) {
             const TAVertice3d &a = c.Vertices[i - 1], &b = c.Vertices[i];
+            if (LaserOff(c, b)) {
+                ++rapids;
+                continue;
+            }
             if (b.Kind == kStraight) {
                 ++feeds;
                 continue;
@@ -223,6 +237,10 @@ void EmitToolpath(const TNcList& toolpath, const TToolpathLook& look, TDisplayCo
         if (last) put(r, last->X, last->Y, last->Z, start.X, start.Y, start.Z);
         for (std::size_t i = 1; i < c.Vertices.size(); ++i) {
             const TSpacePoint &a = c.Vertices[i - 1].Point, &b = c.Vertices[i].Point;
+            if (LaserOff(c, c.Vertices[i])) {
+                put(r, a.X, a.Y, a.Z, b.X, b.Y, b.Z);
+                continue;
+            }
             if (c.Vertices[i].Kind == kStraight) {
                 put(f, a.X, a.Y, a.Z, b.X, b.Y, b.Z);
                 continue;
