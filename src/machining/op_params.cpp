@@ -79,21 +79,21 @@ std::vector<TPlanePoint> TParamTrasforma::CopyOffsets(double systemTol) const {
     return offsets;
 }
 
-void TRasterOptions::WriteToStream(TStreamWriter& w) const {
-    for (std::uint8_t b : {DitherMethod, LaserMode, Invert, MinPower, MaxPower}) w.WriteU8(b);
-    w.WriteU8(0);
+void TRasterOptions::WriteToStream(TStreamWriter& w, std::uint8_t powerPercent) const {
+    for (std::uint8_t b : {DitherMethod, LaserMode, Invert, MinPower, MaxPower, powerPercent}) w.WriteU8(b);
     w.WriteU8(0);
     for (float f : {Overscan, BlankRapid, Brightness, Contrast, Gamma}) w.WriteSingle(f);
 }
 
-void TRasterOptions::ReadFromStream(TStreamReader& r) {
+std::uint8_t TRasterOptions::ReadFromStream(TStreamReader& r) {
     TRasterOptions o;
     o.DitherMethod = r.ReadU8();
     o.LaserMode = r.ReadU8();
     o.Invert = r.ReadU8();
     o.MinPower = r.ReadU8();
     o.MaxPower = r.ReadU8();
-    r.Skip(2);
+    const std::uint8_t powerPercent = r.ReadU8() != 0 ? 1 : 0;
+    r.Skip(1);
     o.Overscan = r.ReadSingle();
     o.BlankRapid = r.ReadSingle();
     o.Brightness = r.ReadSingle();
@@ -111,6 +111,7 @@ void TRasterOptions::ReadFromStream(TStreamReader& r) {
     o.MinPower = std::min<std::uint8_t>(o.MinPower, 100);
     o.MaxPower = std::min<std::uint8_t>(o.MaxPower, 100);
     *this = o;
+    return powerPercent;
 }
 
 TParametriOperazione::TParametriOperazione(std::uint8_t kind) : Kind(kind) {
@@ -188,6 +189,7 @@ TParametriOperazione& TParametriOperazione::operator=(const TParametriOperazione
     MillRetractOn = other.MillRetractOn;
     CutOrder = other.CutOrder;
     Raster = other.Raster;
+    PowerPercent = other.PowerPercent;
     ToolData = std::move(tool);
     Labels = std::move(labels);
     return *this;
@@ -242,7 +244,7 @@ void TParametriOperazione::WriteToStream(TStreamWriter& w, bool disabled) const 
     // Byte 0 of the 28 reserved bytes holds the cut order, bytes 1..27 the
     // raster options (all zero: the engraving as it always was).
     w.WriteU8(CutOrder);
-    Raster.WriteToStream(w);
+    Raster.WriteToStream(w, PowerPercent);
     w.WriteU8(XformOn);
     if (XformOn) {
         w.WriteI32(XStep);
@@ -323,7 +325,7 @@ bool TParametriOperazione::ReadFromStream(TStreamReader& r, std::string_view v, 
         // know reads as that too. Then the raster options.
         CutOrder = r.ReadU8();
         if (CutOrder > 3) CutOrder = 0;
-        Raster.ReadFromStream(r);
+        PowerPercent = Raster.ReadFromStream(r);
         if (VersionLess("PZ-003", v)) {
             XformOn = r.ReadU8();
             if (XformOn) {
@@ -337,6 +339,11 @@ bool TParametriOperazione::ReadFromStream(TStreamReader& r, std::string_view v, 
     } catch (const ECADFileNotValid&) {
         throw ECADFileNotValid(std::string(TStreamReader::kDefaultMessage));
     }
+}
+
+void TParametriOperazione::MarkPowerScale() {
+    const TDatiLaser* laser = Laser();
+    PowerPercent = laser && laser->Power <= 100 && laser->PowerMin <= 100 ? 1 : 0;
 }
 
 std::vector<std::pair<const char*, double>> TParametriOperazione::ScalarFields() const {

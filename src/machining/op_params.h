@@ -89,8 +89,10 @@ struct TRasterOptions {
 
     // Stored in bytes 1..27 of the 28 reserved bytes after MillRetract.
     static constexpr std::size_t kStreamSize = 27;
-    void WriteToStream(TStreamWriter& w) const;
-    void ReadFromStream(TStreamReader& r);
+    // `powerPercent` (TParametriOperazione::PowerPercent) shares the block.
+    void WriteToStream(TStreamWriter& w, std::uint8_t powerPercent) const;
+    // Returns the power-percent byte.
+    std::uint8_t ReadFromStream(TStreamReader& r);
     // Overscan or blank crossing asked for: rows become one path each.
     bool RowMode() const { return Overscan > 0 || BlankRapid > 0; }
     bool ToneIsIdentity() const {
@@ -145,6 +147,15 @@ public:
     // contours first, 3 inner first on a short tour (see toolpath/cut_order.h).
     std::uint8_t CutOrder = 0;
     TRasterOptions Raster;
+
+    // Marks the laser power as a percentage when the setting reads as one (no
+    // power above 100); a setting of an older library, with S values, keeps
+    // them as such.
+    void MarkPowerScale();
+    // 1: the laser setting's power is a percentage, written on the post's
+    // 0 .. MaxS range. 0 (every operation made before powers were
+    // percentages): the power is the S value itself, as it always was.
+    std::uint8_t PowerPercent = 0;
 
     // The laser setting, or null for other tools.
     const TDatiLaser* Laser() const { return dynamic_cast<const TDatiLaser*>(ToolData.get()); }

@@ -513,6 +513,12 @@ std::span<const TScriveGCode::TTokenDef> TScriveGCode::TokenDefs() {
                  const double share = w.onOffPath_ ? 1.0 : std::clamp(w.current_->Tag / 255.0, 0.0, 1.0);
                  return "S" + std::to_string(w.PowerS(std::min(w.job_.SpindleSpeed, 100.0) * share));
              }
+             // An operation whose power is an S value: a black-and-white
+             // burn at that value (its points carry no grey level, so their
+             // tag would burn nothing), grey points by their level as always.
+             if (w.onOffPath_ && w.post_->MaxS > 0 && w.job_.Laser)
+                 return "S" + std::to_string(std::llround(
+                                  std::clamp(w.job_.SpindleSpeed, 0.0, static_cast<double>(w.post_->MaxS))));
              return "S" + std::to_string(w.current_->Tag);
          }},
         {{"laser_off", "Output code to turn off the laser/plasma/waterjet"},

@@ -49,6 +49,8 @@ struct TGCodeJob {
     // A laser operation: on a post with a maximum S value its power (percent)
     // is written on the range 0 .. MaxS.
     bool Laser = false;
+    // The power is a percentage (else an S value, written as it is).
+    bool PowerPercent = false;
     // [laser_on]: 0 the post's choice, 1 constant power, 2 dynamic power.
     int LaserMode = 0;
 };
@@ -211,7 +213,7 @@ private:
     std::string Display(double v) const;
     int MoveIndex(const TAVertice3d& p, bool rapid) const;
     std::string BareAxis(int axis, double v) const;
-    bool ScalesPower() const { return post_->MaxS > 0 && job_.Laser; }
+    bool ScalesPower() const { return post_->MaxS > 0 && job_.Laser && job_.PowerPercent; }
     // The S value of a power in percent (kept within 0..100).
     long long PowerS(double percent) const;
 

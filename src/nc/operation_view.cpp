@@ -18,6 +18,7 @@ TGCodeJob JobOf(const TOpManagerField& op) {
         // "tool", so no tool change is written between them.
         job.ToolNumber = 1;
         job.Laser = true;
+        job.PowerPercent = p.PowerPercent != 0;
         job.LaserMode = p.Raster.LaserMode;
         job.SpindleSpeed = laser->Power;
         job.SpindleDir = laser->PowerMin;

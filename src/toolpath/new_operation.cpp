@@ -41,7 +41,10 @@ std::unique_ptr<TOpManagerField> NewLaserOperation(std::uint8_t kind, const TDat
         default:
             break;
     }
-    if (IsLaserKind(kind)) p.ToolData = std::make_unique<TDatiLaser>(laser);
+    if (IsLaserKind(kind)) {
+        p.ToolData = std::make_unique<TDatiLaser>(laser);
+        p.MarkPowerScale();
+    }
     return op;
 }
 

@@ -189,6 +189,7 @@ std::unique_ptr<TOpManagerField> LaserOp(std::uint8_t kind, int power) {
     laser->Feedrate = 1200;
     laser->Diameter = 0.2;
     op->Params->ToolData = std::move(laser);
+    op->Params->MarkPowerScale();
     return op;
 }
 
@@ -238,6 +239,22 @@ TEST(GrblOutput, PowerPercentOnTheMaxSRangeAndTheLaserMode) {
     EXPECT_NE(program.find(" S50\n"), std::string::npos) << program;
 }
 
+// Operations made before powers were percentages hold S values: they write
+// what they always wrote, never the whole range for a value above 100.
+TEST(GrblOutput, PowersStoredAsSValuesAreWrittenAsThey) {
+    auto op = LaserOp(kOpLaserCut, 400);
+    EXPECT_EQ(op->Params->PowerPercent, 0);  // a setting of an older library
+    const TAVertice3d path[] = {P(0, 0), P(10, 0)};
+    op->Toolpath.emplace_back();
+    for (const auto& v : path) op->Toolpath.back().Vertices.push_back(v);
+    std::string program = ProgramOf(*op, "GRBL_Laser_mm");
+    EXPECT_TRUE(HasLine(program, "M4 S400")) << program;
+    static_cast<TDatiLaser&>(*op->Params->ToolData).Power = 40;
+    op->Params->MarkPowerScale();
+    EXPECT_EQ(op->Params->PowerPercent, 1);
+    EXPECT_TRUE(HasLine(ProgramOf(*op, "GRBL_Laser_mm"), "M4 S400"));
+}
+
 // Engraving powers: a grey point's value is its share of the operation's
 // power, a black-and-white path burns at the operation's power; a post
 // without the keys writes the values as they are.
@@ -246,6 +263,7 @@ TEST(GrblOutput, EngravingPowersFollowThePost) {
     TProgramOperation op;
     op.Kind = 8;
     op.Job.Laser = true;
+    op.Job.PowerPercent = true;
     op.Job.SpindleSpeed = 50;
     op.Job.Feedrate = 3000;
     std::vector<TAVertice3d> greyPts(std::begin(grey), std::end(grey));

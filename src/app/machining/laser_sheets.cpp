@@ -536,6 +536,7 @@ bool TLaserSheets::ReadFromPanel(TOpManagerField& op) {
     if (const TDatiLaser* held = p.Laser()) *laser = *held;
     library_->ReadSetting(*laser);
     p.ToolData = std::move(laser);
+    p.MarkPowerScale();
     op.Comment = library_->Comment();
     if (op.Kind == kOpLaserEngrave) return ReadEngrave(p);
     if (!ReadNumber(txtCCOffset, p.CompOffset)) return false;
