@@ -763,6 +763,9 @@ void TfrmMain::BuildGrblPanel() {
         grblPanel_->show();
         grblPanel_->raise();
     });
+    // The connected controller's settings become a machine profile.
+    connect(AddAction(nullptr, "mnuGrblSaveMachine", "Save the controller as a machine profile...", nullptr),
+            &QAction::triggered, this, [this] { grblPanel_->SaveMachineProfile(); });
 }
 
 void TfrmMain::BuildMachining() {

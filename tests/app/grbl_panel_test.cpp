@@ -32,6 +32,7 @@
 #include "config/ini_file.h"
 #include "fake_dialogs.h"
 #include "grbl_emulator.h"
+#include "simulation/machine_profile.h"
 #include "test_support.h"
 #include "window_fixture.h"
 
@@ -566,6 +567,25 @@ TEST_F(GrblWindow, TheCommandShowsThePanelWhichStreamsTheEditorsText) {
     EXPECT_EQ(panel.EditorText(), std::optional<std::string>(""));
     EXPECT_TRUE(panel.LastOutput().isEmpty());
     panel.hide();
+}
+
+// The connected controller's settings become a machine profile of the data
+// folder under the name the user gives; without a connection a message says
+// why nothing happens.
+TEST_F(GrblPanel, SavesTheControllersSettingsAsAMachineProfile) {
+    panel->SaveMachineProfile();
+    EXPECT_TRUE(ShownContains("Open the controller's port first"));
+    EXPECT_FALSE(panel->ReadingMachine());
+    Connect();
+    dialogs.Inputs.push_back("router");
+    panel->SaveMachineProfile();
+    ASSERT_TRUE(ServeUntil([&] { return !panel->ReadingMachine(); }));
+    const auto file = dir / "machines" / "router.ini";
+    ASSERT_TRUE(std::filesystem::exists(file)) << dialogs.Shown.join("\n").toStdString();
+    // What the emulated controller lists ($110, $120, ...) is what was saved.
+    const TMachineProfile saved = LoadMachineProfile(file);
+    EXPECT_GT(saved.MaxRate[0], 0);
+    EXPECT_TRUE(statuses.contains("Machine profile router saved"));
 }
 
 }  // namespace

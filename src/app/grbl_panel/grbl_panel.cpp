@@ -28,6 +28,7 @@
 #include "app/grbl_panel/port_messages.h"
 #include "config/number_format.h"
 #include "platform/serial_ports.h"
+#include "simulation/machine_profile.h"
 
 namespace vornik {
 
@@ -553,6 +554,7 @@ void TfrmGRBL::ApplyNews() {
         for (const std::string& line : news.newLines) lines << Q(line);
         lstOutput_->addItems(lines);
         lstOutput_->scrollToBottom();
+        if (machineText_) MachineReplies(news.newLines);
     }
     shownEnd_ = news.outputEnd;
 
@@ -684,6 +686,47 @@ void TfrmGRBL::ShowFileName() {
     const int width = std::max(lblFileName_->width(), 250);
     lblFileName_->setText(lblFileName_->fontMetrics().elidedText(fileName_, Qt::ElideMiddle, width));
     lblFileName_->setToolTip(fileName_);
+}
+
+void TfrmGRBL::SaveMachineProfile() {
+    if (!link_ || !connected_ || streaming_) {
+        Message(GrblMessage(session_.Language, "msgMachineNotConnected",
+                            "Open the controller's port first: its settings are read from it."));
+        return;
+    }
+    machineText_ = std::string();
+    // "ok" is not listed: the parser state asked last marks the end, as the
+    // controller answers in order. Three errors end it too.
+    machineAnswers_ = 3;
+    Do([](TGRBLCnc& l) {
+        l.SendCommandLine("$I");
+        l.SendCommandLine("$$");
+        l.SendCommandLine("$G");
+    });
+}
+
+void TfrmGRBL::MachineReplies(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        *machineText_ += line + "\n";
+        if (line.rfind("[GC:", 0) == 0) machineAnswers_ = 0;
+        if (line.rfind("error", 0) == 0) --machineAnswers_;
+    }
+    if (machineAnswers_ > 0) return;
+    const std::string text = std::exchange(machineText_, std::nullopt).value_or("");
+    try {
+        const TMachineProfile profile = ParseGrblListing(text);
+        QString name = QStringLiteral("machine");
+        if (!dialogs_.InputText(GrblMessage(session_.Language, "capSaveMachine", "Machine profile"),
+                                GrblMessage(session_.Language, "lblMachineName", "Name of the machine:"), name,
+                                false))
+            return;
+        vornik::SaveMachineProfile(session_.Config.DataFolder, name.trimmed().toStdString(), profile);
+        if (status_)
+            status_(GrblMessage(session_.Language, "msgMachineSaved", "Machine profile %1 saved")
+                        .replace(QLatin1String("%1"), name.trimmed()));
+    } catch (const std::exception& e) {
+        Message(QString::fromStdString(e.what()));
+    }
 }
 
 void TfrmGRBL::Send() {

@@ -71,6 +71,11 @@ public:
     bool ChooseLastOutput();
     bool ChooseEditorText();
     void Send();
+    // Reads the controller's build info and settings ("$I", "$$") and, once
+    // both are answered, saves them as a machine profile the user names (the
+    // planner of the time estimates reads it).
+    void SaveMachineProfile();
+    bool ReadingMachine() const { return machineText_.has_value(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -115,6 +120,11 @@ private:
     bool streaming_ = false;
     bool compact_ = false;
     bool markerOn_ = false;
+    // The replies gathered for SaveMachineProfile, and the errors that would
+    // end the gathering before the parser state's line does.
+    std::optional<std::string> machineText_;
+    int machineAnswers_ = 0;
+    void MachineReplies(const std::vector<std::string>& lines);
 
     // Connection
     QGroupBox* grpConnection_ = nullptr;
