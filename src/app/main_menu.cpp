@@ -40,7 +40,7 @@ void TfrmMain::BuildMenuBar() {
     const TMenuSpec menus[] = {
         {"mnuBarFile",
          "&File",
-         {"sbtNew", "sbtOpen", ">mnuRecentF", "mnuMerge", "-", "mnuSave", "mnuSaveAs", "-", "sbtExit"}},
+         {"sbtNew", "sbtOpen", ">mnuRecentF", "mnuMerge", "-", "mnuSave", "mnuSaveAs", "mnuExport", "-", "sbtExit"}},
         {"mnuBarEdit",
          "&Edit",
          {"sbtUndo", "-", "sbtDelete", "-", "sbtDone", "sbtCancel", "-", "mnuLayerDlg", "mnuShowAll"}},

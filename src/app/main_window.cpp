@@ -44,6 +44,7 @@
 #include "config/file_util.h"
 #include "config/ini_file.h"
 #include "config/paths.h"
+#include "exchange/drawing_export.h"
 #include "exchange/dxf_import.h"
 #include "exchange/svg_import.h"
 #include "geometry/exceptions.h"
@@ -401,6 +402,7 @@ void TfrmMain::BuildMenus() {
     }
     // Save with its two modes.
     auto* saveMenu = new QMenu(this);
+    AddAction(nullptr, "mnuExport", "Export as DXF or SVG...", nullptr);
     auto* mnuSave = new QAction("Save", this);
     mnuSave->setObjectName("mnuSave");
     saveMenu->addAction(mnuSave);
@@ -479,6 +481,7 @@ void TfrmMain::ConnectCommands() {
     };
     on("mnuSave", [mode] { mode(false); });
     on("mnuSaveAs", [mode] { mode(true); });
+    on("mnuExport", [this] { ExportDrawing(); });
     on("sbtExit", [this] { close(); });
     on("sbtSetting", [this] { toolWin_->OpenSettings(); });
     on("mnuCncNew", [this] { DeleteAllOperations(); });
@@ -912,6 +915,32 @@ void TfrmMain::LoadBlockLibrary(const std::filesystem::path& file) {
         drawing_->LoadLibrary(r);
     } catch (const std::exception& e) {
         ShowError(Q(file.string()) + ": " + QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmMain::ExportDrawing() {
+    if (drawing_->ObjectsCount() == 0) {
+        dialogs_->Message(IDialogs::Icon::Warning, Q(language_.StringText("406")),
+                          Q(language_.StringText("405")));
+        return;
+    }
+    const QFileInfo fi(fileName_);
+    const QString initial = fileName_.isEmpty() ? QStringLiteral("*") : fi.path() + "/" + fi.completeBaseName();
+    const QString chosen =
+        dialogs_->SaveFileName(initial, "Dxf files (*.dxf)|*.DXF|Svg files (*.svg)|*.SVG|", "dxf");
+    if (chosen.isEmpty()) return;
+    try {
+        // Written whole or not at all; other programs read it back.
+        const TExportResult r = ExportDrawingFile(ToPath(chosen), *drawing_);
+        QString text = Q(language_.StringText("strExported"))
+                           .replace(QLatin1String("%1"), QString::number(r.Shapes))
+                           .replace(QLatin1String("%2"), chosen);
+        if (r.LeftOut > 0)
+            text += "  " + Q(language_.StringText("strExportLeftOut")).replace(QLatin1String("%1"),
+                                                                            QString::number(r.LeftOut));
+        SetStatusMessage(text);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
     }
 }
 

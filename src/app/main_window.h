@@ -117,6 +117,8 @@ public:
     void LoadBlockLibrary(const std::filesystem::path& file);
     // Save and Save As run the same dialog sequence.
     void SaveDrawing(bool saveAs);
+    // File > Export: the drawing as DXF (version 12) or SVG for other programs.
+    void ExportDrawing();
     // The first command-line argument, opened when the window is first shown.
     QString StartFile;
 

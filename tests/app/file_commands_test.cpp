@@ -364,3 +364,33 @@ TEST_F(Window, ForeignFilesComeInThroughTheOneImport) {
     ASSERT_FALSE(dialogs.Shown.isEmpty());
     EXPECT_TRUE(dialogs.Shown.back().contains("truncated.png"));
 }
+
+// File > Export writes the drawing as DXF or SVG for other programs; the
+// DXF reads back with the same geometry.
+TEST_F(Window, ExportsTheDrawingAsDxfAndSvg) {
+    AddLine(5);
+    w->Drawing().AddObject(-1, std::make_unique<TCerchio2D>(-1, TPoint2D(20, 20), TPoint2D(25, 20)));
+    for (const char* name : {"part.dxf", "part.svg"}) {
+        const QString file = QString::fromStdString((dir.path() / name).string());
+        dialogs.Files.push_back(file);
+        w->findChild<QAction*>("mnuExport")->trigger();
+        ASSERT_TRUE(std::filesystem::exists(dir.path() / name)) << name;
+        EXPECT_TRUE(w->StatusMessage().startsWith("Exported 2 shapes")) << w->StatusMessage().toStdString();
+    }
+    TRect2D before;
+    w->Drawing().GetExtension(before);
+    w->Drawing().DeleteAllObjects();
+    w->OpenGeo(QString::fromStdString((dir.path() / "part.dxf").string()), true);
+    EXPECT_EQ(w->Drawing().ObjectsCount(), 2);
+    TRect2D after;
+    w->Drawing().GetExtension(after);
+    EXPECT_NEAR(after.FirstEdge.X, before.FirstEdge.X, 1e-6);
+    EXPECT_NEAR(after.SecondEdge.Y, before.SecondEdge.Y, 1e-6);
+    // Nothing to export: a warning, no file.
+    w->Drawing().DeleteAllObjects();
+    dialogs.Shown.clear();
+    dialogs.Files.push_back(QString::fromStdString((dir.path() / "empty.dxf").string()));
+    w->findChild<QAction*>("mnuExport")->trigger();
+    EXPECT_FALSE(dialogs.Shown.isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "empty.dxf"));
+}
