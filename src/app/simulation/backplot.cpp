@@ -41,14 +41,7 @@ QString ToolWinOr(const TLanguage& language, const std::string& key, const char*
 }  // namespace
 
 TBackplot::TBackplot(TSession& session, IDialogs& dialogs, TfrmGCodeEditor& editor)
-    : QObject(&editor), session_(session), dialogs_(dialogs), editor_(editor) {
-    // The backplot reads with its own reader and writer: the output command's
-    // and the simulate sheet's modal state stay theirs.
-    writer_ = std::make_unique<TScriveGCode>(session_.Writer->NewRun());
-    reader_ = std::make_unique<TLeggeGCode>(*session_.Reader);
-    display_ = std::make_unique<TViewSimDisplay>(*session_.Scene);
-    sim_ =
-        std::make_unique<TSimulatore2D>(session_.Config, &session_.Language, *writer_, *reader_, *display_);
+    : QObject(&editor), session_(session), dialogs_(dialogs), editor_(editor), engine_(session) {
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, [this] { Tick(); });
 
@@ -110,7 +103,7 @@ TBackplot::~TBackplot() {
 }
 
 bool TBackplot::Active() const {
-    return sim_->Active();
+    return engine_.Sim->Active();
 }
 
 void TBackplot::ShowBar(bool on) {
@@ -124,22 +117,21 @@ void TBackplot::ShowBar(bool on) {
 
 void TBackplot::Start() {
     // The post may have changed since the editor opened.
-    *writer_ = session_.Writer->NewRun();
-    *reader_ = *session_.Reader;
-    const std::string machineError = session_.ApplyPostMachine(*sim_);
-    sim_->SetSpeed(trkBpSpeed->value());
-    sim_->BackplotStart();
+    const std::string machineError = engine_.TakePost(session_);
+    engine_.Sim->SetSpeed(trkBpSpeed->value());
+    engine_.Sim->BackplotStart();
     line_ = 0;
     session_.Scene->ShowStatusText(QString());
-    if (!machineError.empty()) dialogs_.Message(IDialogs::Icon::Warning, QString(), QString::fromStdString(machineError));
+    if (!machineError.empty())
+        dialogs_.Message(IDialogs::Icon::Warning, QString(), QString::fromStdString(machineError));
     chkBpLimits->setEnabled(false);
     session_.Scene->Repaint();
 }
 
 void TBackplot::End() {
     SetPlaying(false);
-    if (!sim_->Active()) return;
-    sim_->BackplotEnd();
+    if (!engine_.Sim->Active()) return;
+    engine_.Sim->BackplotEnd();
     ShowLimits(false);
     session_.Scene->SimulationContainer.Clear();
     session_.Scene->Repaint();
@@ -148,7 +140,7 @@ void TBackplot::End() {
 bool TBackplot::DialectWarned() {
     // Other dialects write words the reader may misread: the first Play
     // says so and does nothing; the user's next Play runs.
-    const TPostDialect d = reader_->Post().Dialect;
+    const TPostDialect d = engine_.Reader->Post().Dialect;
     if (d == TPostDialect::ISO || d == TPostDialect::LASER || d == TPostDialect::Lathe || warned_)
         return false;
     warned_ = true;
@@ -194,16 +186,16 @@ bool TBackplot::RunLine() {
     TGCodeView* view = editor_.Current();
     if (!view || line_ >= view->Buffer().LineCount()) return false;
     const std::string_view text = view->Buffer().Line(line_);
-    const double z = sim_->LastPosition().Point.Z;
-    sim_->BackplotLine(std::string(text));
-    if (sim_->LastPosition().Point.Z != z) display_->ZChanged = true;
+    const double z = engine_.Sim->LastPosition().Point.Z;
+    engine_.Sim->BackplotLine(std::string(text));
+    if (engine_.Sim->LastPosition().Point.Z != z) engine_.Display.ZChanged = true;
     ++line_;
     return line_ < view->Buffer().LineCount();
 }
 
 void TBackplot::Tick() {
     if (!playing_) return;
-    const bool more = RunTick(sim_->Speed(), [this](int lines) {
+    const bool more = RunTick(engine_.Sim->Speed(), [this](int lines) {
         bool left = true;
         for (int i = 0; i < lines && left; ++i) left = RunLine();
         return left;
@@ -213,12 +205,12 @@ void TBackplot::Tick() {
     if (!more) {
         SetPlaying(false);
         // The end of the text: the time, the limits, and the next run from the top.
-        session_.Scene->ShowStatusText(Q(sim_->TimeText()));
+        session_.Scene->ShowStatusText(Q(engine_.Sim->TimeText()));
         FillLimits();
         emit PlayEnded();
         return;
     }
-    timer_->start(TickInterval(sim_->Speed()));
+    timer_->start(TickInterval(engine_.Sim->Speed()));
 }
 
 void TBackplot::Step() {
@@ -240,7 +232,7 @@ void TBackplot::ToStart() {
 }
 
 void TBackplot::SetSpeed(int speed) {
-    sim_->SetSpeed(speed);
+    engine_.Sim->SetSpeed(speed);
     if (playing_) timer_->start(TickInterval(speed));
 }
 
@@ -255,7 +247,7 @@ void TBackplot::ShowCurrentLine() {
 }
 
 void TBackplot::FillLimits() {
-    const TSimLimits& l = sim_->Limits();
+    const TSimLimits& l = engine_.Sim->Limits();
     if (l.Empty()) return;
     chkBpLimits->setEnabled(true);
     const double values[6] = {l.XMin, l.XMax, l.YMin, l.YMax, l.ZMax, l.ZMin};
@@ -267,7 +259,7 @@ void TBackplot::FillLimits() {
 void TBackplot::ShowLimits(bool on) {
     TPZScene& scene = *session_.Scene;
     scene.StockContainer.Clear();
-    const TSimLimits& l = sim_->Limits();
+    const TSimLimits& l = engine_.Sim->Limits();
     if (on && !l.Empty()) {
         // The box of the limits, at the lowest Z, in the rapid colour.
         const std::vector<TPoint3D> box = {{l.XMin, l.YMin, l.ZMin},

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "app/simulation/view_sim_display.h"
+
 class QAction;
 class QCheckBox;
 class QSlider;
@@ -52,7 +54,7 @@ public:
     bool Active() const;
     // The next line a run or a step reads (0-based).
     std::size_t CurrentLine() const { return line_; }
-    const TSimulatore2D& Simulator() const { return *sim_; }
+    const TSimulatore2D& Simulator() const { return *engine_.Sim; }
 
     // Controls, for tests and the language file.
     QAction* mnuSimulateGCode = nullptr;
@@ -84,10 +86,7 @@ private:
     IDialogs& dialogs_;
     TfrmGCodeEditor& editor_;
     QTimer* timer_ = nullptr;
-    std::unique_ptr<TScriveGCode> writer_;
-    std::unique_ptr<TLeggeGCode> reader_;
-    std::unique_ptr<TViewSimDisplay> display_;
-    std::unique_ptr<TSimulatore2D> sim_;
+    TViewSimEngine engine_;
     std::size_t line_ = 0;
     bool playing_ = false;
     bool warned_ = false;

@@ -110,18 +110,13 @@ private:
 
 TSimulationSheet::TSimulationSheet(TSession& session, TfrmToolWin& panel,
                                    std::function<void(const QString&)> status)
-    : session_(session), panel_(panel), status_(std::move(status)) {
-    writer_ = std::make_unique<TScriveGCode>(session_.Writer->NewRun());
-    reader_ = std::make_unique<TLeggeGCode>(*session_.Reader);
-    display_ = std::make_unique<TViewSimDisplay>(*session_.Scene);
-    sim_ =
-        std::make_unique<TSimulatore2D>(session_.Config, &session_.Language, *writer_, *reader_, *display_);
+    : session_(session), panel_(panel), status_(std::move(status)), engine_(session) {
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, [this] { Tick(); });
     sheet_ = BuildSheet();
     panel_.TabClick[sheet_] = [this] {
         const QSignalBlocker block(trkSimSpeed);
-        trkSimSpeed->setValue(sim_->Speed());
+        trkSimSpeed->setValue(engine_.Sim->Speed());
     };
     // Hiding the panel ends the simulation, however it hides.
     panel_.installEventFilter(this);
@@ -136,8 +131,8 @@ TSimulationSheet::TSimulationSheet(TSession& session, TfrmToolWin& panel,
             p.drawLine(QPointF(at.X - 14, at.Y), QPointF(at.X + 14, at.Y));
             p.drawLine(QPointF(at.X, at.Y - 14), QPointF(at.X, at.Y + 14));
         }
-        if (!Active() || !display_->ToolShown || !chkShowTool->isChecked()) return;
-        const auto at = scene.WorldToScreen(TPoint3D(display_->Tool.X, display_->Tool.Y, display_->Tool.Z));
+        if (!Active() || !engine_.Display.ToolShown || !chkShowTool->isChecked()) return;
+        const auto at = scene.WorldToScreen(TPoint3D(engine_.Display.Tool.X, engine_.Display.Tool.Y, engine_.Display.Tool.Z));
         const double radius = program_.CompOffset > 0 ? program_.CompOffset : program_.Job.Diameter / 2;
         const double px = std::max(5.0, radius / std::max(1e-12, scene.PixelSize()));
         p.setRenderHint(QPainter::Antialiasing, true);
@@ -293,7 +288,7 @@ QWidget* TSimulationSheet::BuildSheet() {
     connect(trkSimSpeed, &QSlider::valueChanged, this, [this](int v) { SetSpeed(v); });
     connect(trkZScale, &QSlider::valueChanged, this, [this](int v) { gauge_->SetScale(v); });
     connect(chkShowTool, &QCheckBox::toggled, this, [this] { session_.Scene->Repaint(); });
-    connect(chkGCodeSim, &QCheckBox::toggled, this, [this](bool on) { sim_->SetGCodeDisplay(on); });
+    connect(chkGCodeSim, &QCheckBox::toggled, this, [this](bool on) { engine_.Sim->SetGCodeDisplay(on); });
     connect(chkSolidSim, &QCheckBox::toggled, this, [this, solid](bool on) {
         solid->setEnabled(on);
         SolidToggled(on);
@@ -305,7 +300,7 @@ QWidget* TSimulationSheet::BuildSheet() {
 }
 
 bool TSimulationSheet::Active() const {
-    return sim_->Active();
+    return engine_.Sim->Active();
 }
 bool TSimulationSheet::Playing() const {
     return playing_;
@@ -322,9 +317,8 @@ bool TSimulationSheet::Simulate(const TOpManagerField& op) {
 }
 
 void TSimulationSheet::Prepare(const TOpManagerField& op) {
-    // The post may have changed since the last simulation.
-    *writer_ = session_.Writer->NewRun();
-    *reader_ = *session_.Reader;
+    // The post (and its machine) may have changed since the last simulation.
+    const std::string machineError = engine_.TakePost(session_);
     op_ = &op;
     program_ = ProgramView(op);
     // Only milling kinds have a swept width to show; lasers and mills both
@@ -332,23 +326,21 @@ void TSimulationSheet::Prepare(const TOpManagerField& op) {
     const bool milling = op.Kind >= 1 && op.Kind <= 3;
     chkTrueWidth->setEnabled(milling);
     chkSolidSim->setEnabled(milling || IsLaser());
-    // The time is planned on the post's machine when one is chosen for it.
-    const std::string machineError = session_.ApplyPostMachine(*sim_);
-    sim_->SetSpeed(trkSimSpeed->value());
-    sim_->Prepare(program_, chkGCodeSim->isChecked(), chkTrueWidth->isChecked());
+    engine_.Sim->SetSpeed(trkSimSpeed->value());
+    engine_.Sim->Prepare(program_, chkGCodeSim->isChecked(), chkTrueWidth->isChecked());
     session_.Scene->ShowStatusText(QString());
     if (!machineError.empty() && status_) status_(QString::fromStdString(machineError));
     gauge_->Reset();
     if (chkSolidSim->isChecked() && chkSolidSim->isEnabled())
         CreateMaterial();
     else
-        material_.reset(), display_->Material = nullptr, session_.Scene->MaterialContainer.Clear();
+        material_.reset(), engine_.Display.Material = nullptr, session_.Scene->MaterialContainer.Clear();
     ToStart();
 }
 
 void TSimulationSheet::Play() {
     if (!Active() || playing_) return;
-    if (sim_->Ended()) ToStart();
+    if (engine_.Sim->Ended()) ToStart();
     SetPlaying(true);
     Tick();
 }
@@ -378,34 +370,34 @@ void TSimulationSheet::SetPlaying(bool on) {
 
 void TSimulationSheet::Tick() {
     if (!playing_) return;
-    const bool more = RunTick(sim_->Speed(), [this](int points) { return sim_->PlaySome(points); });
+    const bool more = RunTick(engine_.Sim->Speed(), [this](int points) { return engine_.Sim->PlaySome(points); });
     Refresh();
     if (!more) {
         SetPlaying(false);
         emit PlayEnded();
         return;
     }
-    timer_->start(TickInterval(sim_->Speed()));
+    timer_->start(TickInterval(engine_.Sim->Speed()));
 }
 
 void TSimulationSheet::Step() {
     if (!Active() || playing_) return;
-    if (sim_->Ended()) ToStart();
-    sim_->Step();
+    if (engine_.Sim->Ended()) ToStart();
+    engine_.Sim->Step();
     Refresh();
 }
 
 void TSimulationSheet::ToStart() {
     if (!Active()) return;
     Stop();
-    sim_->ToStart();
+    engine_.Sim->ToStart();
     session_.Scene->ShowStatusText(QString());
     if (material_) CreateMaterial();
     Refresh();
 }
 
 void TSimulationSheet::SetSpeed(int speed) {
-    sim_->SetSpeed(speed);
+    engine_.Sim->SetSpeed(speed);
     // A run in progress takes the new pace at its next tick.
     if (playing_) timer_->start(TickInterval(speed));
 }
@@ -431,7 +423,7 @@ void TSimulationSheet::MoveToOperation(int direction) {
         // The operation's description in the third line of the G-code window.
         std::vector<std::string> lines(5, ".....");
         lines[2] = next.Comment.empty() ? std::string(".....") : next.Comment;
-        display_->GCodeWindow(lines);
+        engine_.Display.GCodeWindow(lines);
         Refresh();
         return;
     }
@@ -440,9 +432,9 @@ void TSimulationSheet::MoveToOperation(int direction) {
 void TSimulationSheet::End() {
     if (!Active()) return;
     SetPlaying(false);
-    sim_->End();
+    engine_.Sim->End();
     material_.reset();
-    display_->Material = nullptr;
+    engine_.Display.Material = nullptr;
     op_ = nullptr;
     session_.Scene->SimulationContainer.Clear();
     session_.Scene->MaterialContainer.Clear();
@@ -462,18 +454,18 @@ bool TSimulationSheet::eventFilter(QObject* watched, QEvent* event) {
 
 void TSimulationSheet::Refresh() {
     const TAppConfig& c = session_.Config;
-    lblSimStatus->setText(Q(display_->StatusText));
-    if (display_->GCodeChanged) {
-        display_->GCodeChanged = false;
+    lblSimStatus->setText(Q(engine_.Display.StatusText));
+    if (engine_.Display.GCodeChanged) {
+        engine_.Display.GCodeChanged = false;
         QStringList lines;
-        for (const auto& l : display_->GCodeLines) lines << Q(l);
+        for (const auto& l : engine_.Display.GCodeLines) lines << Q(l);
         MemoNc->setPlainText(lines.join('\n'));
         // The newest line is selected.
         QTextCursor cursor(MemoNc->document()->lastBlock());
         cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
         MemoNc->setTextCursor(cursor);
     }
-    const TSimLimits& l = sim_->Limits();
+    const TSimLimits& l = engine_.Sim->Limits();
     auto shown = [&](QLabel* label, double v, bool known) {
         label->setText(known ? Q(c.FormatNumber(v)) : QString());
     };
@@ -482,15 +474,15 @@ void TSimulationSheet::Refresh() {
     shown(lblXMaxV, l.XMax, known);
     shown(lblYMinV, l.YMin, known);
     shown(lblYMaxV, l.YMax, known);
-    shown(lblZMinRapidV, sim_->LowestRapidZ(), sim_->LowestRapidZ() < 1e299);
-    shown(lblZMinFeedV, sim_->LowestFeedZ(), sim_->LowestFeedZ() < 1e299);
-    if (display_->ZChanged) {
-        display_->ZChanged = false;
-        txtZCurrent->setText(Q(c.FormatNumber(display_->Z)));
-        gauge_->Set(display_->Z, display_->ZRapid, display_->LowestRapid, display_->LowestFeed,
+    shown(lblZMinRapidV, engine_.Sim->LowestRapidZ(), engine_.Sim->LowestRapidZ() < 1e299);
+    shown(lblZMinFeedV, engine_.Sim->LowestFeedZ(), engine_.Sim->LowestFeedZ() < 1e299);
+    if (engine_.Display.ZChanged) {
+        engine_.Display.ZChanged = false;
+        txtZCurrent->setText(Q(c.FormatNumber(engine_.Display.Z)));
+        gauge_->Set(engine_.Display.Z, engine_.Display.ZRapid, engine_.Display.LowestRapid, engine_.Display.LowestFeed,
                     static_cast<std::uint32_t>(c.ToolPathG0), static_cast<std::uint32_t>(c.ToolPathG1));
     }
-    if (material_ && display_->MaterialChanged) {
+    if (material_ && engine_.Display.MaterialChanged) {
         static QElapsedTimer sinceMesh;
         if (!playing_ || !sinceMesh.isValid() || sinceMesh.elapsed() >= kMaterialRefreshMs) {
             RebuildMaterialMesh();
@@ -525,7 +517,7 @@ void TSimulationSheet::SolidToggled(bool on) {
         CreateMaterial();
     } else {
         material_.reset();
-        display_->Material = nullptr;
+        engine_.Display.Material = nullptr;
         session_.Scene->MaterialContainer.Clear();
         session_.Scene->DepthTest = false;
         session_.Scene->Repaint();
@@ -539,8 +531,8 @@ void TSimulationSheet::CreateMaterial() {
     struct TNoDisplay final : ISimDisplay {
         void Polyline(TSimLineKind, const TSimStyle&, std::span<const TSpacePoint>) override {}
     } none;
-    TScriveGCode writer = writer_->NewRun();
-    TLeggeGCode reader(*reader_);
+    TScriveGCode writer = engine_.Writer->NewRun();
+    TLeggeGCode reader(*engine_.Reader);
     TSimulatore2D probe(c, nullptr, writer, reader, none);
     probe.DrawToolpath(program_);
     TSimLimits l = probe.Limits();
@@ -567,7 +559,7 @@ void TSimulationSheet::CreateMaterial() {
         const int cells = static_cast<int>(std::ceil(side / (kerf / 1.5)));
         material_->SetCells(
             std::clamp(cells, TNcVisu::ResolutionForPosition(trkSolidRes->value()), kLaserMaxCells));
-        display_->ThroughZ = zMin - 1;
+        engine_.Display.ThroughZ = zMin - 1;
     } else {
         tool.Kind = 0;
         tool.Diameter = program_.Job.Diameter > 0 ? program_.Job.Diameter : program_.CompOffset * 2;
@@ -579,10 +571,10 @@ void TSimulationSheet::CreateMaterial() {
                 tool.Angle = mill->Angle;
             }
         }
-        display_->ThroughZ = std::nan("");
+        engine_.Display.ThroughZ = std::nan("");
     }
     material_->Prepare(tool);
-    display_->Material = material_.get();
+    engine_.Display.Material = material_.get();
     session_.Scene->DepthTest = true;
     FillStockFields();
     RebuildMaterialMesh();
@@ -613,7 +605,7 @@ void TSimulationSheet::ApplyStockFields() {
 }
 
 void TSimulationSheet::RebuildMaterialMesh() {
-    display_->MaterialChanged = false;
+    engine_.Display.MaterialChanged = false;
     TPZScene& scene = *session_.Scene;
     scene.MaterialContainer.Clear();
     if (!material_) return;

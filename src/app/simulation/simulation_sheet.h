@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/grbl_panel/machine_marker.h"
+#include "app/simulation/view_sim_display.h"
 #include "nc/program.h"
 
 class QCheckBox;
@@ -63,7 +64,7 @@ public:
 
     bool Active() const;
     bool Playing() const;
-    const TSimulatore2D& Simulator() const { return *sim_; }
+    const TSimulatore2D& Simulator() const { return *engine_.Sim; }
     const TOpManagerField* Operation() const { return op_; }
     // The solid view while its box is on.
     const TNcVisu* Material() const { return material_.get(); }
@@ -130,10 +131,7 @@ private:
     QTimer* timer_ = nullptr;
     // The simulation works on its own writer and reader: showing G-code
     // changes a writer's modal state, and the output command must not see it.
-    std::unique_ptr<TScriveGCode> writer_;
-    std::unique_ptr<TLeggeGCode> reader_;
-    std::unique_ptr<TViewSimDisplay> display_;
-    std::unique_ptr<TSimulatore2D> sim_;
+    TViewSimEngine engine_;
     std::unique_ptr<TNcVisu> material_;
     const TOpManagerField* op_ = nullptr;
     TProgramOperation program_;

@@ -4,6 +4,10 @@
 #include <numbers>
 
 #include "app/apply_language.h"
+#include "app/session.h"
+#include "nc/gcode_reader.h"
+#include "nc/gcode_writer.h"
+#include "simulation/simulator.h"
 #include "simulation/material.h"
 #include "view/pz_scene.h"
 
@@ -83,6 +87,20 @@ void TViewSimDisplay::Cut(std::span<const TSpacePoint> points) {
         Material->CutMove(a, b, plunge);
     }
     MaterialChanged = true;
+}
+
+TViewSimEngine::TViewSimEngine(TSession& session)
+    : Writer(std::make_unique<TScriveGCode>(session.Writer->NewRun())),
+      Reader(std::make_unique<TLeggeGCode>(*session.Reader)),
+      Display(*session.Scene),
+      Sim(std::make_unique<TSimulatore2D>(session.Config, &session.Language, *Writer, *Reader, Display)) {}
+
+TViewSimEngine::~TViewSimEngine() = default;
+
+std::string TViewSimEngine::TakePost(TSession& session) {
+    *Writer = session.Writer->NewRun();
+    *Reader = *session.Reader;
+    return session.ApplyPostMachine(*Sim);
 }
 
 }  // namespace vornik

@@ -5,6 +5,7 @@
 // show once per timer tick (a tick may play thousands of points); feed
 // moves cut into the solid view when there is one.
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace vornik {
 
 class TPZScene;
 class TNcVisu;
+class TLeggeGCode;
+class TScriveGCode;
+class TSimulatore2D;
+struct TSession;
 
 class TViewSimDisplay final : public ISimDisplay {
 public:
@@ -56,6 +61,23 @@ private:
 
     TPZScene& scene_;
     std::vector<TPoint3D> line_;
+};
+
+// The simulator of one window (the simulate sheet, the editor's backplot),
+// drawing into the view. Its writer and reader are copies of the session's,
+// so the output command's and the other window's modal state stay theirs.
+struct TViewSimEngine {
+    explicit TViewSimEngine(TSession& session);
+    ~TViewSimEngine();
+    // Before a run: the session's current post (it may have changed) and the
+    // machine chosen for it. Returns why a chosen machine could not be read,
+    // or nothing.
+    std::string TakePost(TSession& session);
+
+    std::unique_ptr<TScriveGCode> Writer;
+    std::unique_ptr<TLeggeGCode> Reader;
+    TViewSimDisplay Display;
+    std::unique_ptr<TSimulatore2D> Sim;
 };
 
 }  // namespace vornik
