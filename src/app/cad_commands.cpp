@@ -206,7 +206,8 @@ constexpr TPoint2D kOrigin{0, 0};
 }  // namespace
 
 TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& drawing, TUndoRedo& undo,
-                           const TLanguage& language, TAppConfig& config)
+                           const TLanguage& language, TAppConfig& config, QTableWidget& infoGrid,
+                           QPushButton& infoApply)
     : QObject(&window),
       window_(window),
       scene_(scene),
@@ -218,8 +219,7 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
     prog_.Drawing = &drawing;
     prog_.UndoRedo = &undo;
     // The grid and its Apply button are the main window's; the pages are ours.
-    info_ = new TInfoEdit(*window.findChild<QTableWidget*>("SGInfoEdit"), *window.findChild<QPushButton*>("btnInfoApply"),
-                          language, config, drawing, undo, this);
+    info_ = new TInfoEdit(infoGrid, infoApply, language, config, drawing, undo, this);
     undo.OnBeforeUndo = [this] { HideValuePage(); };
     prog_.CurvePrecision = static_cast<std::uint16_t>(config.MaxCurveSeg);
     if (config.SnapX > 0) prog_.XSnap = config.SnapX;
@@ -307,11 +307,10 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
     if (auto* edit = window_.findChild<QToolBar*>("tbrEdit")) {
         AddCommandAction(edit, "sbtMoveNode", "Move node", "movenode", nullptr);
         AddCommandAction(edit, "sbtDistance", "Distance", "distance", nullptr);
+        AddCommandAction(edit, "sbtSelEntity", "Object data", "objinfo", nullptr);
     }
     Connect("sbtMoveNode", [this] { CmdMoveNode(); });
     Connect("sbtDistance", [this] { CmdDistance(); });
-    if (auto* edit = window_.findChild<QToolBar*>("tbrEdit"))
-        AddCommandAction(edit, "sbtSelEntity", "Object data", "objinfo", nullptr);
     Connect("sbtSelEntity", [this] { CmdSelectEntity(); });
 
     Connect("sbtZoomWin", [this] { prog_.InterruptOperation(TPZ_20PrgZoomArea::StaticClass()); });
@@ -586,7 +585,7 @@ void TCadCommands::BuildSnapControls() {
     QAction* cancel = window_.findChild<QAction*>("sbtCancel");
     // The status bar's snap button and its drop-down.
     QAction* snap = AddCommandAction(tools, "sbtSnap", "Snap", nullptr, ortho);
-    auto* snapMenu = new QMenu(&window_);
+    auto* snapMenu = snapMenu_ = new QMenu(&window_);
     snapMenu->setObjectName("mnuSnap");
     QAction* title = snapMenu->addAction("Snap to:");
     title->setObjectName("mnuSBSnapTo");

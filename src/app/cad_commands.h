@@ -16,6 +16,9 @@
 #include "drafting/prog.h"
 
 class QAction;
+class QMenu;
+class QPushButton;
+class QTableWidget;
 class QMainWindow;
 class QToolBar;
 class QWidget;
@@ -38,8 +41,9 @@ class TSetGrid;
 class TCadCommands : public QObject {
     Q_OBJECT
 public:
+    // `infoGrid` and `infoApply`: the window's entity info grid and its Apply button.
     TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& drawing, TUndoRedo& undo,
-                 const TLanguage& language, TAppConfig& config);
+                 const TLanguage& language, TAppConfig& config, QTableWidget& infoGrid, QPushButton& infoApply);
     ~TCadCommands() override;
 
     TPZ_00Prog& Prog() { return prog_; }
@@ -85,6 +89,8 @@ public:
     int Page() const { return page_; }
     // The grid's object and live pages.
     TInfoEdit& Info() { return *info_; }
+    // The status bar's snap drop-down.
+    QMenu* SnapMenu() const { return snapMenu_; }
     // An object picked by select entity or move node, for the geometry tree.
     std::function<void(TGraphicObject&)> OnObjectPicked;
 
@@ -158,6 +164,7 @@ private:
     std::map<QAction*, void (TCadCommands::*)()> splitDefault_;
     std::unique_ptr<TSetGrid> setGrid_;
     TInfoEdit* info_ = nullptr;  // a child of this object
+    QMenu* snapMenu_ = nullptr;
     int livePage_ = 0;          // the running command's display page, 0 none
     bool keepInfo_ = false;     // the ended command's page stays (select entity, distance)
     TfrmCoord* coordDlg_ = nullptr;

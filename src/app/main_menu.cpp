@@ -6,8 +6,10 @@
 #include <QMenuBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <map>
 
 #include "app/about_dialog.h"
+#include "app/cad_commands.h"
 #include "app/machining/cnc_tree.h"
 #include "app/main_window.h"
 
@@ -18,7 +20,7 @@ namespace {
 // One menu of the bar: its object name (the language file's key) and its
 // items by action name; "-" is a separator, ">name" an existing drop-down
 // menu shown as a submenu.
-struct TMenuSpec {
+struct TMenuTable {
     const char* name;
     const char* title;
     std::vector<const char*> items;
@@ -33,14 +35,15 @@ void TfrmMain::BuildMenuBar() {
         QAction* a = AddAction(nullptr, name, text, nullptr);
         connect(a, &QAction::triggered, button, &QToolButton::click);
     };
-    pressing("mnuBarPost", "Post-processor...", findChild<QToolButton*>("sbtChangePst"));
+    pressing("mnuBarPost", "Post-processor...", changePst_);
     pressing("mnuBarWrite", "Write G-code", runPst_);
     pressing("mnuBarPaths", "Show or hide the toolpaths", showHidePath_);
 
-    const TMenuSpec menus[] = {
+    const TMenuTable menus[] = {
         {"mnuBarFile",
          "&File",
-         {"sbtNew", "sbtOpen", ">mnuRecentF", "mnuMerge", "-", "mnuSave", "mnuSaveAs", "mnuExport", "-", "sbtExit"}},
+         {"sbtNew", "sbtOpen", ">mnuRecentF", "mnuMerge", "-", "mnuSave", "mnuSaveAs", "mnuExport", "-",
+          "sbtExit"}},
         {"mnuBarEdit",
          "&Edit",
          {"sbtUndo", "-", "sbtDelete", "-", "sbtDone", "sbtCancel", "-", "mnuLayerDlg", "mnuShowAll"}},
@@ -80,21 +83,25 @@ void TfrmMain::BuildMenuBar() {
           "-", "mnuCncNew"}},
         {"mnuBarTools",
          "&Tools",
-         {"sbtSelEntity", "sbtDistance", "sbtCoord", "-", ">mnuSnap", "mnuOrtho", "mnuWinSelect", "mnuSBGridSet", "-",
-          "sbtVect", "-", "sbtSetting"}},
+         {"sbtSelEntity", "sbtDistance", "sbtCoord", "-", ">mnuSnap", "mnuOrtho", "mnuWinSelect",
+          "mnuSBGridSet", "-", "sbtVect", "-", "sbtSetting"}},
         {"mnuBarHelp", "&Help", {"sbtAbout"}},
     };
+    // The drop-down menus of buttons shown again as submenus.
+    const std::map<QString, QMenu*> dropDowns = {{"mnuRecentF", recentMenu_}, {"mnuSnap", cad_->SnapMenu()}};
+    QMenu* machining = nullptr;
     QMenuBar* bar = menuBar();
     bar->setObjectName("mnuBar");
-    for (const TMenuSpec& spec : menus) {
-        QMenu* menu = bar->addMenu(QString::fromLatin1(spec.title));
-        menu->setObjectName(QString::fromLatin1(spec.name));
-        for (const char* item : spec.items) {
+    for (const TMenuTable& table : menus) {
+        QMenu* menu = bar->addMenu(QString::fromLatin1(table.title));
+        menu->setObjectName(QString::fromLatin1(table.name));
+        if (QLatin1String(table.name) == QLatin1String("mnuBarMachining")) machining = menu;
+        for (const char* item : table.items) {
             const QLatin1String name(item);
             if (name == QLatin1String("-")) {
                 menu->addSeparator();
             } else if (name.startsWith('>')) {
-                if (auto* sub = findChild<QMenu*>(QString(name.mid(1)))) menu->addMenu(sub);
+                if (QMenu* sub = dropDowns.at(QString(name.mid(1)))) menu->addMenu(sub);
             } else if (name == QLatin1String("mnuBarOperation")) {
                 operationMenu_ = menu->addMenu(QStringLiteral("Operation"));
                 operationMenu_->setObjectName("mnuBarOperation");
@@ -105,7 +112,7 @@ void TfrmMain::BuildMenuBar() {
     }
     // The operation submenu holds the machining tree's menu for its current
     // node, made afresh each time the machining menu opens.
-    connect(findChild<QMenu*>("mnuBarMachining"), &QMenu::aboutToShow, this, [this] {
+    connect(machining, &QMenu::aboutToShow, this, [this] {
         operationMenu_->clear();
         QTreeWidgetItem* item = treeCnc_->currentItem();
         QMenu* nodeMenu = item ? cncTree_->BuildContextMenu(item, operationMenu_) : nullptr;

@@ -167,14 +167,14 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
     BuildMenus();
     ConnectCommands();
     // After the menus: the CAD program adds its items to them.
-    cad_ = new TCadCommands(*this, *scene_, *drawing_, *undo_, language_, config_);
+    cad_ = new TCadCommands(*this, *scene_, *drawing_, *undo_, language_, config_, *infoGrid_, *infoApply_);
     cad_->Info().OnMessage = [this](const QString& text) {
         SetStatusMessage(text);
         if (!text.isEmpty()) dialogs_->Message(IDialogs::Icon::Warning, QString(), text);
     };
     cad_->Info().OnChanged = [this] { scene_->Rebuild(false); };
     cad_->OnObjectPicked = [this](TGraphicObject& o) {
-        if (auto* node = static_cast<QTreeWidgetItem*>(o.TreeNode)) findChild<QTreeWidget*>("TreeGeo")->setCurrentItem(node);
+        if (auto* node = static_cast<QTreeWidgetItem*>(o.TreeNode)) treeGeo_->setCurrentItem(node);
     };
     BuildCncTree();
 
@@ -298,17 +298,17 @@ void TfrmMain::BuildToolWindow() {
     auto* geo = new QWidget;
     geo->setObjectName("tabGeo");
     auto* geoLayout = new QVBoxLayout(geo);
-    auto* treeGeo = new QTreeWidget(geo);
+    auto* treeGeo = treeGeo_ = new QTreeWidget(geo);
     treeGeo->setObjectName("TreeGeo");
     treeGeo->setHeaderHidden(true);
     treeGeo->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto* info = new QTableWidget(0, 2, geo);
+    auto* info = infoGrid_ = new QTableWidget(0, 2, geo);
     info->setObjectName("SGInfoEdit");
     info->horizontalHeader()->setStretchLastSection(true);
     info->hide();
     // The tree keeps most of the height; long pages scroll.
     info->setMaximumHeight(240);
-    auto* apply = new QPushButton(geo);
+    auto* apply = infoApply_ = new QPushButton(geo);
     apply->setObjectName("btnInfoApply");
     apply->hide();
     geoLayout->addWidget(treeGeo);
@@ -331,6 +331,7 @@ void TfrmMain::BuildToolWindow() {
         b->setText(QString::fromLatin1(text));
         buttons->addWidget(b);
         if (QLatin1String(name) == QLatin1String("sbtRunPst")) runPst_ = b;
+        if (QLatin1String(name) == QLatin1String("sbtChangePst")) changePst_ = b;
         if (QLatin1String(name) == QLatin1String("sbtShowHidePath")) showHidePath_ = b;
     }
     cncLayout->addLayout(buttons);
@@ -731,10 +732,12 @@ TfrmGCodeEditor& TfrmMain::GCodeEditor() {
         // Made on first use and gone when closed: its state starts afresh next time.
         gcodeEditor_ = new TfrmGCodeEditor(*dialogs_, this);
         gcodeEditor_->setAttribute(Qt::WA_DeleteOnClose);
-        new TBackplot(session_, *dialogs_, *gcodeEditor_);
+        backplot_ = new TBackplot(session_, *dialogs_, *gcodeEditor_);
     }
     return *gcodeEditor_;
 }
+
+TBackplot* TfrmMain::Backplot() const { return backplot_; }
 
 void TfrmMain::OpenInGCodeEditor(const QString& file) {
     TfrmGCodeEditor& editor = GCodeEditor();

@@ -23,6 +23,8 @@ class QMenu;
 class QProgressBar;
 class QTabWidget;
 class QToolBar;
+class QPushButton;
+class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QToolButton;
@@ -52,6 +54,7 @@ struct TRaster32;
 enum class TFileKind { None = 0, Drawing = 1, Dxf = 2, Bitmap = 3, Jpeg = 4, Svg = 5, Stl = 6, Unknown = 7 };
 
 class TAboutDialog;
+class TBackplot;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -84,6 +87,8 @@ public:
     // The G-code editor, made when first asked for.
     TfrmGCodeEditor& GCodeEditor();
     bool HasGCodeEditor() const { return !gcodeEditor_.isNull(); }
+    // The editor's backplot, made with the editor; none while it is closed.
+    TBackplot* Backplot() const;
     // Shows the editor with the file in a new tab.
     void OpenInGCodeEditor(const QString& file);
     // The edit-NC command: asks for a program and opens it.
@@ -212,10 +217,15 @@ private:
     QTreeWidget* treeCnc_ = nullptr;
     QToolBar* fileBar_ = nullptr;
     QToolButton* runPst_ = nullptr;
+    QToolButton* changePst_ = nullptr;
+    QTreeWidget* treeGeo_ = nullptr;
+    QTableWidget* infoGrid_ = nullptr;  // the info grid below the tree, and its Apply button
+    QPushButton* infoApply_ = nullptr;
     QToolButton* showHidePath_ = nullptr;
     std::unique_ptr<TGCodeOutput> output_;
     std::unique_ptr<TSimulationSheet> simulation_;
     QPointer<TfrmGCodeEditor> gcodeEditor_;
+    QPointer<TBackplot> backplot_;  // a child of the editor
     TfrmGRBL* grblPanel_ = nullptr;  // a child of the window
     TfrmLayer* layersDlg_ = nullptr;  // a child of the window
 

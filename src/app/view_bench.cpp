@@ -150,7 +150,7 @@ void TViewBench::StartBackplot() {
     std::printf("program_lines %zu\nopen_ms %.1f\n", editor.Current()->Buffer().LineCount(),
                 double(open.nsecsElapsed()) / 1e6);
     std::fflush(stdout);
-    auto* backplot = editor.findChild<TBackplot*>();
+    TBackplot* backplot = window_.Backplot();
     backplot->ShowBar(true);
     connect(backplot, &TBackplot::PlayEnded, this, [this, backplot] {
         phase_ = Phase::Done;
