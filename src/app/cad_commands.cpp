@@ -587,6 +587,7 @@ void TCadCommands::BuildSnapControls() {
     QAction* snap = AddCommandAction(tools, "sbtSnap", "Snap", nullptr, ortho);
     auto* snapMenu = snapMenu_ = new QMenu(&window_);
     snapMenu->setObjectName("mnuSnap");
+    snapMenu->setTitle("Snap");  // as a submenu of the menu bar's Tools
     QAction* title = snapMenu->addAction("Snap to:");
     title->setObjectName("mnuSBSnapTo");
     title->setEnabled(false);
