@@ -76,6 +76,9 @@ struct TImportReport {
     std::vector<std::string> Warnings;
     TRect2D Box = kEmptyRect2D;           // of what was imported, before the placement
     int PixelWidth = 0, PixelHeight = 0;  // images
+    double DpiX = 0, DpiY = 0;            // images: the resolution the file states, 0 when none
+    int BitsPerPixel = 0;                 // images: as the file stores them
+    std::vector<std::int32_t> AddedIDs;   // the objects the import added, in file order
 };
 
 // The placement of geometry whose extents are `box` (normalised): the chosen
@@ -91,5 +94,39 @@ TMatrix4 ImportPlacementMatrix(const TRect2D& box, const TImportPlacement& place
 // cannot be read; what was read before an error stays in the drawing.
 TImportReport ImportDrawing(const std::filesystem::path& file, const TImportOptions& options,
                             TPZ_01Cmp2D& drawing, IMessageSink* sink = nullptr);
+
+// The placement of an import the user is still choosing (the window's import
+// sheet): each Apply first takes the previous placement off the imported
+// objects, so applying the same choices twice changes nothing, and Remove
+// takes the whole import out of the drawing again.
+class TImportPlacer {
+public:
+    TImportPlacer(TPZ_01Cmp2D& drawing, TImportReport report);
+
+    const TImportReport& Report() const { return report_; }
+    // The unplaced extents (normalised).
+    const TRect2D& Box() const { return box_; }
+    TImportPlacement Placement;
+    // The scale factors the placement gives (EImportError for a size that
+    // cannot be made, like Apply).
+    TPoint2D ScaleFactors() const;
+    // The point of the unplaced geometry that goes to the drawing origin.
+    TPoint2D OriginPoint() const;
+    // Places the imported objects as Placement says, replacing the placement
+    // applied before. Throws EImportError (nothing moved) for a bad size.
+    void Apply();
+    // A point of the drawing as it is shown now becomes the origin: the
+    // placement turns into a point origin and is applied.
+    void SetOriginAt(const TPoint2D& shown);
+    // Deletes the imported objects; the placer holds nothing afterwards.
+    void Remove();
+    const TMatrix4& Applied() const { return applied_; }
+
+private:
+    TPZ_01Cmp2D& drawing_;
+    TImportReport report_;
+    TRect2D box_;
+    TMatrix4 applied_;
+};
 
 }  // namespace vornik

@@ -243,5 +243,72 @@ TEST(ImportDrawing, RefusesWhatItCannotRead) {
     EXPECT_EQ(refused(dxf, zero), dxf.string() + ": the width must be more than 0, not 0");
 }
 
+// The import sheet's placement: applied again and again, picked by a click,
+// and taken back out.
+TEST(ImportPlacer, ReplacesThePreviousPlacementAndCanRemoveTheImport) {
+    test::TempDir dir;
+    const auto file = dir / "plate.dxf";
+    test::WriteText(file, BlocksOnOtherLayers());
+    TPZ_01Cmp2D drawing;
+    drawing.AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D(-5, -5), TPoint2D(-1, -1)));
+    TImportPlacer placer(drawing, ImportDrawing(file, {}, drawing));
+    ASSERT_EQ(placer.Report().AddedIDs.size(), 2u);
+    const auto extents = [&] {
+        TRect2D box = kEmptyRect2D;
+        for (std::int32_t id : placer.Report().AddedIDs) {
+            TObject2D* o = drawing.GetObject2D(id);
+            o->UpdateExtension();
+            const TRect2D b = RectNormalize(o->Box);
+            box = box.FirstEdge.X > box.SecondEdge.X ? b
+                                                     : TRect2D{{std::min(box.FirstEdge.X, b.FirstEdge.X),
+                                                                std::min(box.FirstEdge.Y, b.FirstEdge.Y)},
+                                                               {std::max(box.SecondEdge.X, b.SecondEdge.X),
+                                                                std::max(box.SecondEdge.Y, b.SecondEdge.Y)}};
+        }
+        return box;
+    };
+    placer.Placement.Origin = TImportOrigin::Centre;
+    placer.Placement.Width = 80.0;
+    EXPECT_PT_NEAR(placer.ScaleFactors(), TPoint2D(2, 2), 1e-12);
+    placer.Apply();
+    const TRect2D once = extents();
+    placer.Apply();
+    EXPECT_PT_NEAR(extents().FirstEdge, once.FirstEdge, 1e-9);
+    EXPECT_PT_NEAR(extents().SecondEdge, once.SecondEdge, 1e-9);
+    EXPECT_PT_NEAR(once.FirstEdge, TPoint2D(-40, -12), 0.02);
+    // The shown point (40, 12), the upper right corner, becomes the origin.
+    placer.SetOriginAt({40, 12});
+    EXPECT_PT_NEAR(extents().SecondEdge, TPoint2D(0, 0), 0.02);
+    // A refused size moves nothing.
+    const TRect2D before = extents();
+    placer.Placement.Width = -1.0;
+    EXPECT_THROW(placer.Apply(), EImportError);
+    EXPECT_PT_NEAR(extents().FirstEdge, before.FirstEdge, 1e-12);
+    // Back to the file's placement: the very coordinates the file holds.
+    placer.Placement = {};
+    placer.Apply();
+    EXPECT_PT_NEAR(extents().FirstEdge, TPoint2D(0, 0), 1e-9);
+    placer.Remove();
+    EXPECT_EQ(drawing.ObjectsCount(), 1);
+}
+
+// A small image in inches: the placement's determinant is tiny, yet the
+// second apply still takes the first one off.
+TEST(ImportPlacer, SmallScalesAreTakenBackExactly) {
+    TPZ_01Cmp2D drawing;
+    TImportOptions options;
+    options.MillimetreDrawing = false;
+    TImportPlacer placer(drawing, ImportDrawing(VORNIK_TEST_DATA_DIR "/images/t.png", options, drawing));
+    EXPECT_EQ(placer.Report().BitsPerPixel > 0, true);
+    EXPECT_NEAR(placer.Report().DpiX, 300, 0.5);
+    placer.Placement.Width = 0.002;
+    placer.Apply();
+    placer.Placement.Width = 0.004;
+    placer.Apply();
+    TRect2D box = kEmptyRect2D;
+    drawing.GetExtension(box);
+    EXPECT_NEAR(box.SecondEdge.X - box.FirstEdge.X, 0.004, 1e-12);
+}
+
 }  // namespace
 }  // namespace vornik
