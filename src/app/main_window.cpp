@@ -26,6 +26,7 @@
 #include "app/about_dialog.h"
 #include "app/apply_language.h"
 #include "app/cad_commands.h"
+#include "app/import_sheet.h"
 #include "app/info_edit.h"
 #include "app/command_panel/command_panel.h"
 #include "app/drawing_import.h"
@@ -183,6 +184,12 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
     toolWin_ = new TfrmToolWin(*this);
     BuildMachining();
     BuildGrblPanel();
+    importSheet_ = std::make_unique<TImportSheet>(session_, *toolWin_, cad_->Prog(), *dialogs_);
+    importSheet_->OnPlaced = [this](bool zoom) {
+        scene_->Rebuild(false);
+        if (zoom) ZoomToExtension();
+        geoTree_->ExpandListed();
+    };
     layersDlg_ = new TfrmLayer(session_, *dialogs_, this);
     layersDlg_->OnCurrentLayerChanged = [this] { CurrLayerInfo(); };
     machining_->Tp2GeoDialog().OpenLayersDialog = [this] { OpenLayersDialog(); };
@@ -838,6 +845,7 @@ void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
     bool ok = false;
     TDialogSink sink(*dialogs_);
     const auto path = ToPath(name);
+    std::optional<TImportReport> importReport;
     try {
         if (ext == "TVD") {
             kind = TFileKind::Drawing;
@@ -853,7 +861,7 @@ void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
                    : k == TImportKind::Svg ? TFileKind::Svg
                    : ext == "JPG" || ext == "JPEG" ? TFileKind::Jpeg
                                                    : TFileKind::Bitmap;
-            ImportForeignFile(path, config_, *drawing_, &sink, progress_.get());
+            importReport = ImportForeignFile(path, config_, *drawing_, &sink, progress_.get());
             if (k == TImportKind::Image) {
                 // The picture is kept for the engraving and tracing commands.
                 const TBitmap2D* last = nullptr;
@@ -903,6 +911,22 @@ void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
     if (merge) {
         fileName_ = previousName;
         UpdateCaption();
+    }
+    // The user places what came in, or takes it back out.
+    if (ok && importReport) {
+        toolWin_->HidePanel();
+        importSheet_->OnCancelled = [this, merge] {
+            // An opened file that is taken back out leaves an empty, unnamed drawing.
+            if (!merge) {
+                fileName_.clear();
+                fileKind_ = TFileKind::None;
+            }
+            UpdateCaption();
+            SetStatusMessage(QString());
+            scene_->Rebuild(false);
+            ZoomToExtension();
+        };
+        importSheet_->Open(*importReport, name);
     }
     std::setlocale(LC_NUMERIC, "C");
 }

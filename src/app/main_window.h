@@ -40,6 +40,7 @@ class TScriveGCode;
 class TLeggeGCode;
 class TContainer2D;
 class TfrmToolWin;
+class TImportSheet;
 class TCadCommands;
 class TCncTree;
 class TGCodeOutput;
@@ -99,6 +100,7 @@ public:
     TLeggeGCode& Reader() { return *reader_; }
     TUserBreak_ProgBar& Progress() { return *progress_; }
     TfrmToolWin& ToolWin() { return *toolWin_; }
+    TImportSheet& ImportSheet() { return *importSheet_; }
     // The GRBL control panel, made at start-up and shown by its command.
     TfrmGRBL& GrblPanel() { return *grblPanel_; }
     // The CAD program and the drawing commands.
@@ -210,6 +212,7 @@ private:
     std::unique_ptr<TUserBreak_ProgBar>& progress_ = session_.Progress;
     std::unique_ptr<TRaster32>& keptImage_ = session_.KeptImage;
     TfrmToolWin* toolWin_ = nullptr;
+    std::unique_ptr<TImportSheet> importSheet_;
     TCadCommands* cad_ = nullptr;  // a child of the window
     TCncTree* cncTree_ = nullptr;  // a child of treeCnc_
     TMachiningCommands* machining_ = nullptr;  // a child of the command panel

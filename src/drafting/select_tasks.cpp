@@ -222,6 +222,9 @@ bool TPZ_50SelectPoint::ProcessEvent(TCADEventKind event, std::uint8_t mouseButt
         case cevMouseUp:
             if (!IsLeftUp(event, mouseButton)) return false;
             View().SetRubberBand(nullptr);
+            // The point is the pick's result for whoever asked for it.
+            p.AperturePoint = Prog().SnappedCursorPoint();
+            if (p.OnSelected) p.OnSelected(p, nullptr, true, kPickNoObject);
             return EndTask(next);
         case cevUser:
             if (key == ucCancel) return Abandon(next);

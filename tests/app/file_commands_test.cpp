@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QStyle>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 #include "app/apply_language.h"
 #include "app/command_panel/command_panel.h"
 #include "app/geo_tree.h"
+#include "app/import_sheet.h"
 #include "app/main_window.h"
 #include "fake_dialogs.h"
 #include "window_fixture.h"
@@ -26,6 +29,7 @@
 #include "model/undo.h"
 #include "nc/gcode_reader.h"
 #include "nc/gcode_writer.h"
+#include "geometry_asserts.h"
 #include "test_support.h"
 
 using namespace vornik;
@@ -393,4 +397,65 @@ TEST_F(Window, ExportsTheDrawingAsDxfAndSvg) {
     w->findChild<QAction*>("mnuExport")->trigger();
     EXPECT_FALSE(dialogs.Shown.isEmpty());
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "empty.dxf"));
+}
+
+// The import sheet places an opened drawing: the size keeps the proportions,
+// the rotation turns it, and what it shows is what the command line makes of
+// the same file and placement. Cancel takes a merged file back out.
+TEST_F(Window, ImportSheetPlacesTheFileLikeTheCommandLine) {
+    const auto svg = dir.path() / "plate.svg";
+    test::WriteText(svg,
+                    "<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='50mm' viewBox='0 0 100 50'>"
+                    "<rect x='10' y='10' width='40' height='20'/><circle cx='70' cy='25' r='10'/></svg>");
+    w->OpenGeo(QString::fromStdString(svg.string()), false);
+    TImportSheet& sheet = w->ImportSheet();
+    ASSERT_TRUE(sheet.IsOpen());
+    EXPECT_TRUE(w->ToolWin().isVisible());
+    EXPECT_EQ(sheet.grpInfo->title(), "SVG file");
+    EXPECT_TRUE(sheet.rbtOriginDxf->isChecked());
+    // 80 wide with the proportions kept: the height field follows.
+    sheet.rbtOriginLL->setChecked(true);
+    sheet.txtAttriba->setText("50");
+    emit sheet.txtAttriba->textEdited("50");
+    const TRect2D box = sheet.Placer()->Box();
+    EXPECT_NEAR(sheet.txtAttribb->text().toDouble(),
+                50 * (box.SecondEdge.Y - box.FirstEdge.Y) / (box.SecondEdge.X - box.FirstEdge.X), 1e-9);
+    sheet.txtDxfRotate->setText("30");
+    emit sheet.txtDxfRotate->textEdited("30");
+    EXPECT_TRUE(sheet.sbtOpenApply->isEnabled());
+    EXPECT_FALSE(sheet.sbtOpenDone->isEnabled());
+    sheet.sbtOpenApply->click();
+    sheet.sbtOpenApply->click();  // nothing pending: applying again changes nothing
+    TRect2D shown;
+    w->Drawing().GetExtension(shown);
+
+    TPZ_01Cmp2D cli;
+    TImportOptions options = ImportOptionsFrom(w->Config());
+    options.Placement.Origin = TImportOrigin::LowerLeft;
+    options.Placement.Width = 50.0;
+    options.Placement.Rotation = 30;
+    ImportDrawing(svg, options, cli);
+    TRect2D expected;
+    cli.GetExtension(expected);
+    EXPECT_EQ(shown.FirstEdge.X, expected.FirstEdge.X);
+    EXPECT_EQ(shown.FirstEdge.Y, expected.FirstEdge.Y);
+    EXPECT_EQ(shown.SecondEdge.X, expected.SecondEdge.X);
+    EXPECT_EQ(shown.SecondEdge.Y, expected.SecondEdge.Y);
+    sheet.sbtOpenDone->click();
+    EXPECT_FALSE(w->ToolWin().isVisible());
+    EXPECT_FALSE(sheet.IsOpen());
+
+    // A merged file taken back out: only what was there before stays.
+    const int before = w->Drawing().ObjectsCount();
+    w->OpenGeo(QString::fromStdString(svg.string()), true);
+    EXPECT_EQ(w->Drawing().ObjectsCount(), before + 2);
+    // The clicked point becomes the origin.
+    sheet.SetOriginAt({70, 35});
+    EXPECT_PT_NEAR(sheet.Placer()->Applied().TransformPoint2D({80, 35}), TPoint2D(10, 0), 1e-9);
+    EXPECT_EQ(sheet.txtOriginX->text(), "70");
+    sheet.sbtOpenCancel->click();
+    EXPECT_EQ(w->Drawing().ObjectsCount(), before);
+    TRect2D after;
+    w->Drawing().GetExtension(after);
+    EXPECT_EQ(after.SecondEdge.X, shown.SecondEdge.X);
 }
