@@ -1,7 +1,5 @@
 #include "app/cad_commands.h"
 
-#include "app/info_edit.h"
-
 #include <QAction>
 #include <QActionGroup>
 #include <QKeyEvent>
@@ -10,17 +8,19 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QShortcut>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
+#include <stdexcept>
 #include <tuple>
 
 #include "app/apply_language.h"
 #include "app/coord_dialog.h"
 #include "app/grid_dialog.h"
+#include "app/info_edit.h"
 #include "config/app_config.h"
 #include "config/language.h"
 #include "config/number_format.h"
@@ -170,29 +170,56 @@ QIcon SnapIcon(int offset) {
     return QIcon(pm);
 }
 
-// The command pages of the info grid: caption key, row title keys, the
-// first value index, and the command an edit reruns.
+// The value pages of the info grid: caption key, the rows' title keys with
+// the values they edit, and the command an edit reruns.
+using TValues = TCadCommands::TCommandValues;
+struct TValueRow {
+    const char* Title;
+    double TValues::*Value;
+};
 struct TValuePage {
-    int page;
-    const char* caption;
-    std::vector<const char*> rows;
-    int base;
-    void (TCadCommands::*rerun)();
+    TCadCommands::TValuePageId Id;
+    const char* Caption;
+    std::vector<TValueRow> Rows;
+    void (TCadCommands::*Rerun)();
 };
 const std::vector<TValuePage>& ValuePages() {
+    using P = TCadCommands::TValuePageId;
     static const std::vector<TValuePage> pages = {
-        {2, "1110", {"1111", "1112", "1113", "1114", "1115"}, 5, &TCadCommands::CmdPointGrid},
-        {3, "1120", {"1121", "1122", "1123", "1124", "1127"}, 10, &TCadCommands::CmdBoltCircle},
-        {6, "1210", {"1211", "1212"}, 15, &TCadCommands::CmdLinePolar},
-        {12, "1420", {"1421"}, 20, &TCadCommands::CmdCircleCtDia},
-        {15, "1520", {"1521", "1522", "1523"}, 22, &TCadCommands::CmdArcPolar},
+        {P::PointGrid,
+         "1110",
+         {{"1111", &TValues::GridSpacingAlong},
+          {"1112", &TValues::GridSpacingAcross},
+          {"1113", &TValues::GridPointsAlong},
+          {"1114", &TValues::GridRowsAcross},
+          {"1115", &TValues::GridAngle}},
+         &TCadCommands::CmdPointGrid},
+        {P::BoltCircle,
+         "1120",
+         {{"1121", &TValues::BoltRadius},
+          {"1122", &TValues::BoltStartAngle},
+          {"1123", &TValues::BoltAngleStep},
+          {"1124", &TValues::BoltHoles},
+          {"1127", &TValues::BoltHoleDiameter}},
+         &TCadCommands::CmdBoltCircle},
+        {P::PolarLine,
+         "1210",
+         {{"1211", &TValues::LineLength}, {"1212", &TValues::LineAngle}},
+         &TCadCommands::CmdLinePolar},
+        {P::CircleByDiameter, "1420", {{"1421", &TValues::CircleDiameter}}, &TCadCommands::CmdCircleCtDia},
+        {P::PolarArc,
+         "1520",
+         {{"1521", &TValues::ArcDiameter},
+          {"1522", &TValues::ArcStartAngle},
+          {"1523", &TValues::ArcEndAngle}},
+         &TCadCommands::CmdArcPolar},
     };
     return pages;
 }
 
-const TValuePage* FindValuePage(int page) {
+const TValuePage* FindValuePage(TCadCommands::TValuePageId page) {
     for (const TValuePage& p : ValuePages())
-        if (p.page == page) return &p;
+        if (p.Id == page) return &p;
     return nullptr;
 }
 
@@ -230,25 +257,14 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
     scene.Viewer()->setMouseTracking(true);
     scene.Viewer()->setCursor(Qt::CrossCursor);
 
-    // The values of the command pages; lengths scale with the unit.
-    const double u = config.Unit ? 1.0 : 0.05;
-    for (auto [i, v] : std::initializer_list<std::pair<int, double>>{{5, 10 * u},
-                                                                     {6, 10 * u},
-                                                                     {7, 5},
-                                                                     {8, 5},
-                                                                     {10, 50 * u},
-                                                                     {12, 45},
-                                                                     {13, 8},
-                                                                     {15, 50 * u},
-                                                                     {16, 45},
-                                                                     {20, 50 * u},
-                                                                     {22, 50 * u},
-                                                                     {23, 45},
-                                                                     {24, 270},
-                                                                     {25, 25 * u},
-                                                                     {26, 5 * u},
-                                                                     {28, 0.025 * u}})
-        Values[i] = v;
+    // Lengths scale with the unit: an inch drawing starts with a twentieth.
+    if (!config.Unit)
+        for (double TCommandValues::*length :
+             {&TCommandValues::GridSpacingAlong, &TCommandValues::GridSpacingAcross,
+              &TCommandValues::BoltRadius, &TCommandValues::LineLength, &TCommandValues::CircleDiameter,
+              &TCommandValues::ArcDiameter, &TCommandValues::ExtendLength, &TCommandValues::FilletRadius,
+              &TCommandValues::SmallEntitySize, &TCommandValues::SimplifyTolerance})
+            Values.*length *= 0.05;
 
     // The snapped cursor point in the status bar.
     scene.OnMouseMove = nullptr;
@@ -275,7 +291,7 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
         // Select entity and distance leave their result in the grid.
         if (!keepInfo_) HideValuePage();
         keepInfo_ = false;
-        livePage_ = 0;
+        livePage_ = false;
         p.UsaSnap = false;
         if (registeredCommand_) {
             afterCommandPrompt_ = true;
@@ -333,53 +349,91 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
     if (auto* grid = window_.findChild<QTableWidget*>("SGInfoEdit"))
         connect(grid, &QTableWidget::cellChanged, this, [this, grid](int row, int column) {
             const TValuePage* page = FindValuePage(page_);
-            if (fillingPage_ || column != 1 || !page || row >= static_cast<int>(page->rows.size())) return;
+            if (fillingPage_ || column != 1 || !page || row >= static_cast<int>(page->Rows.size())) return;
             // A comma is taken as the decimal point; text that is no number changes nothing.
             const std::optional<double> v =
                 ParseDouble(grid->item(row, 1)->text().replace(',', '.').trimmed().toStdString());
             if (!v) return;
-            Values[page->base + row] = *v;
+            Values.*(page->Rows[static_cast<std::size_t>(row)].Value) = *v;
             // The command starts again with the new value, on the same page.
             restartingPage_ = true;
-            (this->*page->rerun)();
+            (this->*page->Rerun)();
             restartingPage_ = false;
         });
     UpdateBusyControls();
 }
 
+// ---- the command table ----
+
+// Every command of the drawing tool bars, one row each.
+const TCadCommands::TCommand& TCadCommands::CommandOf(void (TCadCommands::*run)()) {
+    using S = TSnapSwitch;
+    using P = TValuePageId;
+    // clang-format off
+    static const TCommand commands[] = {
+        {.Tag = 101, .Icon = "point", .Hint = "242", .Live = true, .Run = &TCadCommands::CmdPoint},
+        {.Tag = 102, .Icon = "pointgrid", .Hint = "248", .Values = P::PointGrid, .Run = &TCadCommands::CmdPointGrid},
+        {.Tag = 103, .Icon = "boltcircle", .Hint = "249", .Values = P::BoltCircle, .Run = &TCadCommands::CmdBoltCircle},
+        {.Tag = 201, .Icon = "line", .Hint = "241", .Live = true, .Run = &TCadCommands::CmdLine},
+        {.Tag = 202, .Icon = "linepolar", .Hint = "243", .Values = P::PolarLine, .Run = &TCadCommands::CmdLinePolar},
+        {.Tag = 301, .Icon = "rect", .Hint = "sbtRectangle", .Live = true, .Run = &TCadCommands::CmdRectangle},
+        {.Tag = 401, .Icon = "circle", .Hint = "200", .Live = true, .Run = &TCadCommands::CmdCircle},
+        {.Tag = 402, .Icon = "circledia", .Hint = "201", .Values = P::CircleByDiameter, .Run = &TCadCommands::CmdCircleCtDia},
+        {.Tag = 403, .Icon = "circle3pt", .Hint = "260", .Live = true, .Run = &TCadCommands::CmdCircle3Pt},
+        {.Tag = 404, .Icon = "arc", .Hint = "202", .Live = true, .Run = &TCadCommands::CmdArc},
+        {.Tag = 405, .Icon = "arcpolar", .Hint = "203", .Values = P::PolarArc, .Run = &TCadCommands::CmdArcPolar},
+        {.Tag = 406, .Icon = "arc3pt", .Hint = "261", .Live = true, .Run = &TCadCommands::CmdArc3Pt},
+        {.Tag = 409, .Icon = "ellipse", .Hint = "204", .Live = true, .Run = &TCadCommands::CmdEllipse},
+        {.Tag = 410, .Icon = "ellipseopen", .Hint = "205", .Live = true, .Run = &TCadCommands::CmdEllipseOpen},
+        {.Tag = 501, .Icon = "polyline", .Hint = "sbtPoly", .Live = true, .Run = &TCadCommands::CmdPolyline},
+        {.Tag = 601, .Icon = "spline", .Hint = "sbtSpline", .Live = true, .Run = &TCadCommands::CmdSpline},
+        {.Tag = 1208, .Icon = "movenode", .Hint = "212", .Snap = S::Off, .Run = &TCadCommands::CmdMoveNode},
+        {.Tag = 1402, .Icon = "distance", .Hint = "250", .Live = true, .Run = &TCadCommands::CmdDistance},
+        {.Tag = 1404, .Icon = "objinfo", .Hint = "232", .Snap = S::Off, .Run = &TCadCommands::CmdSelectEntity},
+    };
+    // clang-format on
+    for (const TCommand& c : commands)
+        if (c.Run == run) return c;
+    throw std::logic_error("a command without a row in the command table");
+}
+
 // ---- the commands ----
 
 void TCadCommands::CmdPoint() {
-    Start({101, "point", "242", TSnapSwitch::On, 1, &TCadCommands::CmdPoint},
-          TPZ_40DrawSizedPrimitive::StaticClass(), Sized<TPunto2D>(kOrigin));
+    Start(CommandOf(&TCadCommands::CmdPoint), TPZ_40DrawSizedPrimitive::StaticClass(),
+          Sized<TPunto2D>(kOrigin));
 }
 
 void TCadCommands::CmdPointGrid() {
-    StartPositioned({102, "pointgrid", "248", TSnapSwitch::On, 2, &TCadCommands::CmdPointGrid},
-                    MakePointGrid(Values[5], Values[6], Values[7], Values[8], Values[9]), true);
+    StartPositioned(CommandOf(&TCadCommands::CmdPointGrid),
+                    MakePointGrid(Values.GridSpacingAlong, Values.GridSpacingAcross, Values.GridPointsAlong,
+                                  Values.GridRowsAcross, Values.GridAngle),
+                    true);
 }
 
 void TCadCommands::CmdBoltCircle() {
-    StartPositioned({103, "boltcircle", "249", TSnapSwitch::On, 3, &TCadCommands::CmdBoltCircle},
-                    MakeBoltCircle(Values[10], Values[11], Values[12], Values[13], Values[14]), true);
+    StartPositioned(CommandOf(&TCadCommands::CmdBoltCircle),
+                    MakeBoltCircle(Values.BoltRadius, Values.BoltStartAngle, Values.BoltAngleStep,
+                                   Values.BoltHoles, Values.BoltHoleDiameter),
+                    true);
 }
 
 void TCadCommands::CmdLine() {
-    Start({201, "line", "241", TSnapSwitch::On, 5, &TCadCommands::CmdLine},
-          TPZ_40DrawSizedPrimitive::StaticClass(), Sized<TLine2D>(kOrigin, kOrigin));
+    Start(CommandOf(&TCadCommands::CmdLine), TPZ_40DrawSizedPrimitive::StaticClass(),
+          Sized<TLine2D>(kOrigin, kOrigin));
 }
 
 void TCadCommands::CmdLinePolar() {
-    const TPoint2D end = PolarPoint(kOrigin, Values[15], DegToRad(Values[16]));
-    StartPositioned({202, "linepolar", "243", TSnapSwitch::On, 6, &TCadCommands::CmdLinePolar},
-                    std::make_unique<TLine2D>(-1, kOrigin, end), false);
+    const TPoint2D end = PolarPoint(kOrigin, Values.LineLength, DegToRad(Values.LineAngle));
+    StartPositioned(CommandOf(&TCadCommands::CmdLinePolar), std::make_unique<TLine2D>(-1, kOrigin, end),
+                    false);
 }
 
 void TCadCommands::CmdRectangle() {
     // A rectangle goes corner to corner: ortho would flatten it.
     const bool orto = prog_.UseOrto;
-    Start({301, "rect", "sbtRectangle", TSnapSwitch::On, 9, &TCadCommands::CmdRectangle},
-          TPZ_40DrawSizedPrimitive::StaticClass(), Sized<TFrame2D>(kOrigin, kOrigin));
+    Start(CommandOf(&TCadCommands::CmdRectangle), TPZ_40DrawSizedPrimitive::StaticClass(),
+          Sized<TFrame2D>(kOrigin, kOrigin));
     if (orto && prog_.Busy()) {
         prog_.UseOrto = false;
         restoreOrto_ = true;
@@ -387,63 +441,57 @@ void TCadCommands::CmdRectangle() {
 }
 
 void TCadCommands::CmdCircle() {
-    Start({401, "circle", "200", TSnapSwitch::On, 11, &TCadCommands::CmdCircle},
-          TPZ_40DrawSizedPrimitive::StaticClass(), Sized<TCerchio2D>(kOrigin, kOrigin));
+    Start(CommandOf(&TCadCommands::CmdCircle), TPZ_40DrawSizedPrimitive::StaticClass(),
+          Sized<TCerchio2D>(kOrigin, kOrigin));
 }
 
 void TCadCommands::CmdCircleCtDia() {
-    StartPositioned({402, "circledia", "201", TSnapSwitch::On, 12, &TCadCommands::CmdCircleCtDia},
-                    std::make_unique<TCerchio2D>(-1, kOrigin, Point2D(Values[20] / 2, 0)), false);
+    StartPositioned(CommandOf(&TCadCommands::CmdCircleCtDia),
+                    std::make_unique<TCerchio2D>(-1, kOrigin, Point2D(Values.CircleDiameter / 2, 0)), false);
 }
 
 void TCadCommands::CmdCircle3Pt() {
-    Start({403, "circle3pt", "260", TSnapSwitch::On, 13, &TCadCommands::CmdCircle3Pt},
-          TPZ_40DrawArco3Pt::StaticClass(),
+    Start(CommandOf(&TCadCommands::CmdCircle3Pt), TPZ_40DrawArco3Pt::StaticClass(),
           std::make_unique<TPZ_40DrawArcoPrimitiveParam>(std::make_unique<TArco2D>(-1), false));
 }
 
 void TCadCommands::CmdArc() {
-    Start({404, "arc", "202", TSnapSwitch::On, 14, &TCadCommands::CmdArc},
-          TPZ_40DrawArcoPrimitive::StaticClass(),
+    Start(CommandOf(&TCadCommands::CmdArc), TPZ_40DrawArcoPrimitive::StaticClass(),
           std::make_unique<TPZ_40DrawArcoPrimitiveParam>(
               std::make_unique<TArco2D>(-1, kOrigin, kOrigin, 0, 0)));
 }
 
 void TCadCommands::CmdArcPolar() {
-    const double r = Values[22] / 2;
-    StartPositioned(
-        {405, "arcpolar", "203", TSnapSwitch::On, 15, &TCadCommands::CmdArcPolar},
-        std::make_unique<TArco2D>(-1, kOrigin, Point2D(r, 0), DegToRad(Values[23]), DegToRad(Values[24])),
-        false);
+    const double r = Values.ArcDiameter / 2;
+    StartPositioned(CommandOf(&TCadCommands::CmdArcPolar),
+                    std::make_unique<TArco2D>(-1, kOrigin, Point2D(r, 0), DegToRad(Values.ArcStartAngle),
+                                              DegToRad(Values.ArcEndAngle)),
+                    false);
 }
 
 void TCadCommands::CmdArc3Pt() {
-    Start({406, "arc3pt", "261", TSnapSwitch::On, 13, &TCadCommands::CmdArc3Pt},
-          TPZ_40DrawArco3Pt::StaticClass(),
+    Start(CommandOf(&TCadCommands::CmdArc3Pt), TPZ_40DrawArco3Pt::StaticClass(),
           std::make_unique<TPZ_40DrawArcoPrimitiveParam>(std::make_unique<TArco2D>(-1), true));
 }
 
 void TCadCommands::CmdEllipse() {
-    Start({409, "ellipse", "204", TSnapSwitch::On, 19, &TCadCommands::CmdEllipse},
-          TPZ_40DrawSizedPrimitive::StaticClass(), Sized<TEllipse2D>(kOrigin, kOrigin));
+    Start(CommandOf(&TCadCommands::CmdEllipse), TPZ_40DrawSizedPrimitive::StaticClass(),
+          Sized<TEllipse2D>(kOrigin, kOrigin));
 }
 
 void TCadCommands::CmdEllipseOpen() {
-    Start({410, "ellipseopen", "205", TSnapSwitch::On, 19, &TCadCommands::CmdEllipseOpen},
-          TPZ_40DrawEOPrimitive::StaticClass(),
+    Start(CommandOf(&TCadCommands::CmdEllipseOpen), TPZ_40DrawEOPrimitive::StaticClass(),
           std::make_unique<TPZ_40DrawEOPrimitiveParam>(
               std::make_unique<TEllipseOpen2D>(-1, kOrigin, kOrigin, 0, 0)));
 }
 
 void TCadCommands::CmdPolyline() {
-    Start({501, "polyline", "sbtPoly", TSnapSwitch::On, 20, &TCadCommands::CmdPolyline},
-          TPZ_40DrawUnSizedPrimitive::StaticClass(),
+    Start(CommandOf(&TCadCommands::CmdPolyline), TPZ_40DrawUnSizedPrimitive::StaticClass(),
           std::make_unique<TPZ_40DrawUnSizedPrimitiveParam>(std::make_unique<TPolyline2D>(-1)));
 }
 
 void TCadCommands::CmdSpline() {
-    Start({601, "spline", "sbtSpline", TSnapSwitch::On, 21, &TCadCommands::CmdSpline},
-          TPZ_40DrawUnSizedPrimitive::StaticClass(),
+    Start(CommandOf(&TCadCommands::CmdSpline), TPZ_40DrawUnSizedPrimitive::StaticClass(),
           std::make_unique<TPZ_40DrawUnSizedPrimitiveParam>(std::make_unique<TBSpline2D>(-1)));
 }
 
@@ -453,8 +501,7 @@ void TCadCommands::CmdMoveNode() {
     p->OnSelected = [this](TPZ_50SelectObjectsParam&, TGraphicObject* o, bool added, int) {
         if (o && added && OnObjectPicked) OnObjectPicked(*o);
     };
-    Start({1208, "movenode", "212", TSnapSwitch::Off, 0, &TCadCommands::CmdMoveNode},
-          TPZ_50Seleziona1Ogg::StaticClass(), std::move(p));
+    Start(CommandOf(&TCadCommands::CmdMoveNode), TPZ_50Seleziona1Ogg::StaticClass(), std::move(p));
 }
 
 void TCadCommands::CmdDistance() {
@@ -463,8 +510,7 @@ void TCadCommands::CmdDistance() {
         info_->ShowLive(TwoPointsPage("2200", a, b));
         keepInfo_ = true;
     };
-    Start({1402, "distance", "250", TSnapSwitch::On, 34, &TCadCommands::CmdDistance},
-          TPZ_70Sel2Punti::StaticClass(), std::move(p));
+    Start(CommandOf(&TCadCommands::CmdDistance), TPZ_70Sel2Punti::StaticClass(), std::move(p));
 }
 
 void TCadCommands::CmdSelectEntity() {
@@ -477,12 +523,11 @@ void TCadCommands::CmdSelectEntity() {
         keepInfo_ = info_->Showing();
         if (OnObjectPicked) OnObjectPicked(*o);
     };
-    Start({1404, "objinfo", "232", TSnapSwitch::Off, 0, &TCadCommands::CmdSelectEntity},
-          TPZ_50Seleziona1Ogg::StaticClass(), std::move(p));
+    Start(CommandOf(&TCadCommands::CmdSelectEntity), TPZ_50Seleziona1Ogg::StaticClass(), std::move(p));
 }
 
 void TCadCommands::ShowLivePage() {
-    if (!prog_.Busy() || livePage_ == 0 || page_ != 0) return;
+    if (!prog_.Busy() || !livePage_ || page_ != TValuePageId::None) return;
     TPZ_00State* state = prog_.CurrentState();
     TPZ_00CADPrgParam* param = state ? state->Param : nullptr;
     const TPrimitive2D* drawn = nullptr;
@@ -505,19 +550,19 @@ void TCadCommands::Start(const TCommand& command, TCADStateClass state,
                          std::unique_ptr<TPZ_00CADPrgParam> param) {
     if (prog_.Suspended()) return;
     info_->Hide();
-    ShowValuePage(command.page);
+    ShowValuePage(command.Values);
     keepInfo_ = false;
-    livePage_ = FindValuePage(command.page) ? 0 : command.page;
+    livePage_ = command.Live;
     // The hint of a tool button, or a message text.
-    QString hint = Q(language_.StringText(command.hintKey));
-    if (hint.isEmpty()) hint = Q(language_.MainHintText(command.hintKey));
-    auto self = command.self;
-    RecentCommandAdd(command.tag, QLatin1String(command.icon), hint, [this, self] { (this->*self)(); });
+    QString hint = Q(language_.StringText(command.Hint));
+    if (hint.isEmpty()) hint = Q(language_.MainHintText(command.Hint));
+    auto self = command.Run;
+    RecentCommandAdd(command.Tag, QLatin1String(command.Icon), hint, [this, self] { (this->*self)(); });
     if (prog_.Busy()) {
         prog_.PostUserEvent(ucCancel);
         prog_.HaltOperation();
     }
-    if (command.snap != TSnapSwitch::Keep) prog_.UsaSnap = command.snap == TSnapSwitch::On;
+    if (command.Snap != TSnapSwitch::Keep) prog_.UsaSnap = command.Snap == TSnapSwitch::On;
     registeredCommand_ = true;
     prog_.LaunchOperation(state, std::move(param));
 }
@@ -740,7 +785,7 @@ void TCadCommands::ShowGridDialog() {
 
 // ---- the command pages ----
 
-void TCadCommands::ShowValuePage(int page) {
+void TCadCommands::ShowValuePage(TValuePageId page) {
     auto* grid = window_.findChild<QTableWidget*>("SGInfoEdit");
     const TValuePage* p = FindValuePage(page);
     if (!grid || !p) {
@@ -754,13 +799,14 @@ void TCadCommands::ShowValuePage(int page) {
     fillingPage_ = true;
     grid->setColumnCount(2);
     grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    grid->setRowCount(static_cast<int>(p->rows.size()));
-    grid->setHorizontalHeaderLabels({Q(language_.StringText(p->caption)), Q(language_.StringText("1005"))});
+    grid->setRowCount(static_cast<int>(p->Rows.size()));
+    grid->setHorizontalHeaderLabels({Q(language_.StringText(p->Caption)), Q(language_.StringText("1005"))});
     for (int i = 0; i < grid->rowCount(); ++i) {
-        auto* title = new QTableWidgetItem(Q(language_.StringText(p->rows[static_cast<std::size_t>(i)])));
+        const TValueRow& row = p->Rows[static_cast<std::size_t>(i)];
+        auto* title = new QTableWidgetItem(Q(language_.StringText(row.Title)));
         title->setFlags(title->flags() & ~Qt::ItemIsEditable);
         grid->setItem(i, 0, title);
-        grid->setItem(i, 1, new QTableWidgetItem(Q(config_.FormatNumber(Values[p->base + i]))));
+        grid->setItem(i, 1, new QTableWidgetItem(Q(config_.FormatNumber(Values.*row.Value))));
     }
     fillingPage_ = false;
     grid->show();
@@ -768,7 +814,7 @@ void TCadCommands::ShowValuePage(int page) {
 
 void TCadCommands::HideValuePage() {
     if (restartingPage_) return;
-    page_ = 0;
+    page_ = TValuePageId::None;
     info_->Hide();
 }
 

@@ -43,7 +43,8 @@ class TCadCommands : public QObject {
 public:
     // `infoGrid` and `infoApply`: the window's entity info grid and its Apply button.
     TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& drawing, TUndoRedo& undo,
-                 const TLanguage& language, TAppConfig& config, QTableWidget& infoGrid, QPushButton& infoApply);
+                 const TLanguage& language, TAppConfig& config, QTableWidget& infoGrid,
+                 QPushButton& infoApply);
     ~TCadCommands() override;
 
     TPZ_00Prog& Prog() { return prog_; }
@@ -82,11 +83,25 @@ public:
     // Select entity: the picked object's data in the info grid.
     void CmdSelectEntity();
 
-    // The parameters of the command pages (point grid, bolt circle, polar
-    // line, circle by diameter, polar arc), indices 0 to 30.
-    std::array<double, 31> Values{};
-    // The command page shown in the info grid (0: none).
-    int Page() const { return page_; }
+    // The numbers the commands take from the info grid's value pages.
+    struct TCommandValues {
+        // Point grid.
+        double GridSpacingAlong = 10, GridSpacingAcross = 10, GridPointsAlong = 5, GridRowsAcross = 5,
+               GridAngle = 0;
+        // Bolt circle.
+        double BoltRadius = 50, BoltStartAngle = 0, BoltAngleStep = 45, BoltHoles = 8, BoltHoleDiameter = 0;
+        // Polar line, circle by diameter, polar arc.
+        double LineLength = 50, LineAngle = 45;
+        double CircleDiameter = 50;
+        double ArcDiameter = 50, ArcStartAngle = 45, ArcEndAngle = 270;
+        // Extend, fillet, delete small entities, simplify polylines.
+        double ExtendLength = 25, FilletRadius = 5, SmallEntitySize = 0.025, SimplifyTolerance = 0.01;
+    };
+    TCommandValues Values;
+    // The value pages of the info grid.
+    enum class TValuePageId { None, PointGrid, BoltCircle, PolarLine, CircleByDiameter, PolarArc };
+    // The value page shown in the info grid.
+    TValuePageId Page() const { return page_; }
     // The grid's object and live pages.
     TInfoEdit& Info() { return *info_; }
     // The status bar's snap drop-down.
@@ -115,14 +130,18 @@ protected:
 
 private:
     enum class TSnapSwitch { Off, On, Keep };
+    // One command as the window runs it; see the table in cad_commands.cpp.
     struct TCommand {
-        int tag;
-        const char* icon;
-        const char* hintKey;
-        TSnapSwitch snap;
-        int page;  // the command page, 0 none
-        void (TCadCommands::*self)();
+        int Tag = 0;                 // its number on the recent-command bar
+        const char* Icon = nullptr;  // the image of the recent-command button
+        const char* Hint = nullptr;  // language key of its hint or prompt
+        TSnapSwitch Snap = TSnapSwitch::On;
+        TValuePageId Values = TValuePageId::None;  // the numbers it takes from the info grid
+        bool Live = false;                         // the drawn primitive's rows in the grid while it runs
+        void (TCadCommands::*Run)() = nullptr;     // how the recent-command bar repeats it
     };
+    // The command row of `run` (every command has one).
+    static const TCommand& CommandOf(void (TCadCommands::*run)());
     struct TSubCommand {
         const char* name;
         const char* caption;
@@ -142,7 +161,7 @@ private:
     void BuildSnapControls();
     void SnapModeClicked(int mode, bool checked);
     void UpdateSnapImage();
-    void ShowValuePage(int page);
+    void ShowValuePage(TValuePageId page);
     void HideValuePage();
     // The live rows of the primitive being drawn, while a drawing command runs.
     void ShowLivePage();
@@ -165,12 +184,12 @@ private:
     std::unique_ptr<TSetGrid> setGrid_;
     TInfoEdit* info_ = nullptr;  // a child of this object
     QMenu* snapMenu_ = nullptr;
-    int livePage_ = 0;          // the running command's display page, 0 none
-    bool keepInfo_ = false;     // the ended command's page stays (select entity, distance)
+    bool livePage_ = false;  // the running command shows the drawn primitive's rows
+    bool keepInfo_ = false;  // the ended command's page stays (select entity, distance)
     TfrmCoord* coordDlg_ = nullptr;
     TfrmGrid* gridDlg_ = nullptr;
     int snapOffset_ = 0;
-    int page_ = 0;
+    TValuePageId page_ = TValuePageId::None;
     bool fillingPage_ = false;
     bool restartingPage_ = false;
     bool winSelect_ = false;

@@ -122,7 +122,7 @@ TEST_F(CadWindowTest, ChosenSubCommandBecomesTheSplitButtonsDefault) {
     auto* button = w.findChild<QAction*>("sbtLine");
     Trigger("mnuLinePolar");
     EXPECT_EQ(w.Cad().Prog().CurrentOperation, TPZ_40PositionObject::StaticClass());
-    EXPECT_EQ(w.Cad().Page(), 6);  // the polar line's values
+    EXPECT_EQ(w.Cad().Page(), TCadCommands::TValuePageId::PolarLine);
     w.Cad().EscapePressed();
     EXPECT_EQ(button->data().toString(), "mnuLinePolar");
     EXPECT_EQ(button->text(), w.findChild<QAction*>("mnuLinePolar")->text());
@@ -138,15 +138,15 @@ TEST_F(CadWindowTest, ChosenSubCommandBecomesTheSplitButtonsDefault) {
 TEST_F(CadWindowTest, PointGridIsPlacedByOneClickAndEditingItsPageRestartsIt) {
     w.Scene().ZoomToBox(TPoint3D(-100, -100, 0), TPoint3D(100, 100, 0));
     Trigger("mnuPointGrid");
-    ASSERT_EQ(w.Cad().Page(), 2);
+    ASSERT_EQ(w.Cad().Page(), TCadCommands::TValuePageId::PointGrid);
     auto* page = w.findChild<QTableWidget*>("SGInfoEdit");
     ASSERT_TRUE(page->isVisible());
     page->item(2, 1)->setText("2");    // points along the angle
     page->item(3, 1)->setText("3,0");  // rows across, with a decimal comma
-    EXPECT_EQ(w.Cad().Values[7], 2);
-    EXPECT_EQ(w.Cad().Values[8], 3);
+    EXPECT_EQ(w.Cad().Values.GridPointsAlong, 2);
+    EXPECT_EQ(w.Cad().Values.GridRowsAcross, 3);
     page->item(0, 1)->setText("abc");  // not a number: nothing changes
-    EXPECT_EQ(w.Cad().Values[5], 10);
+    EXPECT_EQ(w.Cad().Values.GridSpacingAlong, 10);
     EXPECT_TRUE(w.Cad().Prog().Busy());
     Click(20, 30);
     const auto objects = Objects();
