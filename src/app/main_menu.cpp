@@ -75,7 +75,7 @@ void TfrmMain::BuildMenuBar() {
           "sbtPolyline",
           "sbtSpline",
           "sbtText"}},
-        {"mnuBarModify", "&Modify", {"sbtMoveNode", "sbtDelete"}},
+        {"mnuBarModify", "&Modify", {"sbtMoveNode", "sbtOffset", "sbtDelete"}},
         {"mnuBarMachining",
          "M&achining",
          {"mnuCncLaserCut", "mnuCncLaserPocket", "mnuCncLaserEng", "mnuCncWrite", "mnuPtAlong", "-",

@@ -28,6 +28,7 @@
 #include "app/cad_commands.h"
 #include "app/import_sheet.h"
 #include "app/info_edit.h"
+#include "app/offset_sheet.h"
 #include "app/command_panel/command_panel.h"
 #include "app/drawing_import.h"
 #include "app/geo_tree.h"
@@ -274,7 +275,8 @@ void TfrmMain::BuildToolBars() {
           {"sbtIsoView", "Iso", "iso"},
           {"sbtZoomWin", "Zoom Win", "zoomwin"},
           {"sbtPan", "Pan", "pan"}}},
-        {"tbrEdit", {{"sbtUndo", "Undo", "undo"}, {"sbtDelete", "Delete", "delete"}}},
+        {"tbrEdit",
+         {{"sbtUndo", "Undo", "undo"}, {"sbtDelete", "Delete", "delete"}, {"sbtOffset", "Offset", "offset"}}},
         {"tbrRecentCmd", {}},
     };
     for (const auto& b : bars) {
@@ -794,6 +796,8 @@ void TfrmMain::BuildMachining() {
     on("mnuCncLaserPocket", [this] { machining_->NewOperation(kOpLaserPocket); });
     on("mnuCncLaserEng", [this] { machining_->NewOperation(kOpLaserEngrave); });
     on("mnuPtAlong", [this] { machining_->OpenPointsAlong(); });
+    offsetSheet_ = std::make_unique<TOffsetSheet>(session_, *toolWin_, cad_->Prog(), *dialogs_);
+    on("sbtOffset", [this] { offsetSheet_->Open(); });
     cncTree_->OnNewLaserCut = [this] { machining_->NewOperation(kOpLaserCut); };
     cncTree_->OnNewLaserPocket = [this] { machining_->NewOperation(kOpLaserPocket); };
     cncTree_->OnNewLaserEngrave = [this] { machining_->NewOperation(kOpLaserEngrave); };

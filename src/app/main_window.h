@@ -41,6 +41,7 @@ class TLeggeGCode;
 class TContainer2D;
 class TfrmToolWin;
 class TImportSheet;
+class TOffsetSheet;
 class TCadCommands;
 class TCncTree;
 class TGCodeOutput;
@@ -101,6 +102,7 @@ public:
     TUserBreak_ProgBar& Progress() { return *progress_; }
     TfrmToolWin& ToolWin() { return *toolWin_; }
     TImportSheet& ImportSheet() { return *importSheet_; }
+    TOffsetSheet& OffsetSheet() { return *offsetSheet_; }
     // The GRBL control panel, made at start-up and shown by its command.
     TfrmGRBL& GrblPanel() { return *grblPanel_; }
     // The CAD program and the drawing commands.
@@ -213,6 +215,7 @@ private:
     std::unique_ptr<TRaster32>& keptImage_ = session_.KeptImage;
     TfrmToolWin* toolWin_ = nullptr;
     std::unique_ptr<TImportSheet> importSheet_;
+    std::unique_ptr<TOffsetSheet> offsetSheet_;
     TCadCommands* cad_ = nullptr;  // a child of the window
     TCncTree* cncTree_ = nullptr;  // a child of treeCnc_
     TMachiningCommands* machining_ = nullptr;  // a child of the command panel

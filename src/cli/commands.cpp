@@ -35,6 +35,12 @@ const std::vector<Subcommand>& Subcommands() {
          "[--laser N|NAME] [--g41g42] [--layer-priority] [--comment TEXT] [--origin X,Y|NAME] [--width W] "
          "[--height H] [--rotate DEG] [--order as-drawn|inner-first|shortest] [--json]",
          RunCut},
+        {"offset",
+         "Draw the parallel of every chain of a drawing, DXF or SVG file at a distance (closed outlines grow, open "
+         "ones go to the right of their travel) and save the drawing.",
+         "IN -o OUT.tvd --distance D [--flip] [--layer N] [--origin X,Y|NAME] [--width W] [--height H] "
+         "[--rotate DEG]",
+         RunOffset},
         {"tp2geo", "Turn the toolpath of one operation into lines and arcs of the drawing, or a DXF file.",
          "IN.tvd --op N (--dxf OUT.dxf | -o OUT.tvd)", RunTp2Geo},
         {"layers",

@@ -10,14 +10,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
 
 #include "app/apply_language.h"
+#include "app/command_panel/command_panel.h"
 #include "app/coord_dialog.h"
 #include "app/grid_dialog.h"
 #include "app/main_window.h"
+#include "app/offset_sheet.h"
 #include "drafting/tasks.h"
 #include "fake_dialogs.h"
 #include "model/drawing.h"
@@ -360,4 +363,41 @@ TEST_F(CadWindowTest, LivePagesWhileDrawingAndMeasuring) {
     EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "Distance");
     EXPECT_EQ(grid->item(3, 1)->text(), QString::fromStdString(config.FormatNumber(20)));
     EXPECT_EQ(grid->item(4, 1)->text(), QString::fromStdString(config.FormatNumber(90)));
+}
+
+// Offset: a picked rectangle's parallel shows in red while the distance and
+// side change; OK in move mode puts it in the rectangle's place, and one
+// undo brings the rectangle back alone.
+TEST_F(CadWindowTest, OffsetPreviewsThenReplacesTheSourceAsOneUndoStep) {
+    w.Scene().ZoomToBox(TPoint3D(-100, -100, 0), TPoint3D(100, 100, 0));
+    w.Drawing().AddObject(-1, std::make_unique<TFrame2D>(-1, TPoint2D(0, 0), TPoint2D(40, 20)));
+    w.Scene().Rebuild(false);
+    Trigger("sbtOffset");
+    TOffsetSheet& sheet = w.OffsetSheet();
+    ASSERT_TRUE(w.ToolWin().isVisible());
+    const QPoint p = Px(40, 10);
+    QTest::mouseMove(View(), p);
+    QTest::mousePress(View(), Qt::LeftButton, {}, p);
+    QTest::mouseRelease(View(), Qt::LeftButton, {}, p);
+    ASSERT_EQ(sheet.Result().Outcome, TOffsetOutcome::Made);
+    EXPECT_GT(w.Scene().MarkerContainer.SegmentCount(), 0u);
+    sheet.txtOffsetDist->setText("12");  // inward past the half height: nothing left
+    sheet.sbtFlipOffset->click();
+    EXPECT_EQ(sheet.Result().Outcome, TOffsetOutcome::Vanished);
+    EXPECT_FALSE(sheet.lblOffsetReport->text().isEmpty());
+    sheet.txtOffsetDist->setText("2");
+    ASSERT_EQ(sheet.Result().Objects.size(), 1u);  // inside: sharp corners, one polyline
+    sheet.rbtOffsetMove->setChecked(true);
+    sheet.sbtOffsetOk->click();
+    EXPECT_FALSE(w.ToolWin().isVisible());
+    auto objects = Objects();
+    ASSERT_EQ(objects.size(), 1u);
+    auto* poly = dynamic_cast<TPolyline2D*>(objects[0]);
+    ASSERT_NE(poly, nullptr);
+    poly->UpdateExtension();
+    EXPECT_NEAR(RectNormalize(poly->Box).SecondEdge.X, 38, 1e-9);
+    Trigger("sbtUndo");
+    objects = Objects();
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_NE(dynamic_cast<TFrame2D*>(objects[0]), nullptr);
 }

@@ -7,7 +7,10 @@
 #include <numbers>
 #include <string>
 
+#include "machining/chain_drawing.h"
 #include "machining/chains.h"
+#include "machining/draw_offset.h"
+#include "model/drawing.h"
 #include "model/primitives.h"
 #include "stop_progress.h"
 #include "toolpath/cut_order.h"
@@ -413,3 +416,41 @@ INSTANTIATE_TEST_SUITE_P(Methods, LaserCutOrder,
                          [](const ::testing::TestParamInfo<OrderCase>& p) { return p.param.Name; });
 
 }  // namespace
+
+// A drawn offset and a laser kerf of the same distance agree vertex for
+// vertex: both go through the segment-wise offsetter.
+TEST(LaserCut, SegmentWiseKerfEqualsTheDrawnOffset) {
+    TPZ_01Cmp2D drawing;
+    drawing.LoadFromFile(VORNIK_SOURCE_DIR "/resources/samples/sample_part.tvd", false);
+    TListaCatene chains;
+    TGestioneID ids;
+    ChainDrawing(drawing, false, chains, ids);
+    int closed = 0;
+    for (const TCatena& chain : chains.Chains) {
+        if (!chain.Closed) continue;
+        ++closed;
+        auto op = Op({chain}, -1, 0.1, 2);
+        NullProgress progress;
+        ASSERT_TRUE(TLaserCut(*op, progress, 0.0001, 0.0025).Run().Ok);
+        const TDrawOffset drawn = OffsetChain(chain, 0.1, false, 0.0001, 0.0025, 0);
+        ASSERT_EQ(drawn.Outcome, TOffsetOutcome::Made);
+        // The drawn objects' end points are the kerf path's vertices.
+        std::vector<TPoint2D> ends;
+        for (const auto& o : drawn.Objects) {
+            if (auto* poly = dynamic_cast<TPolyline2D*>(o.get()))
+                for (int i = 0; i < poly->ControlPoints.Count(); ++i) ends.push_back(poly->WorldControlPoint(i));
+            else if (auto* arc = dynamic_cast<TArco2D*>(o.get()))
+                ends.push_back(arc->GetArcGeometry().S), ends.push_back(arc->GetArcGeometry().E);
+            else if (auto* line = dynamic_cast<TLine2D*>(o.get()))
+                ends.push_back(line->WorldControlPoint(0)), ends.push_back(line->WorldControlPoint(1));
+        }
+        ASSERT_EQ(op->Toolpath.size(), 1u);
+        for (const auto& v : op->Toolpath[0].Vertices) {
+            const bool found = std::any_of(ends.begin(), ends.end(), [&](const TPoint2D& p) {
+                return std::hypot(p.X - v.Point.X, p.Y - v.Point.Y) < 1e-9;
+            });
+            EXPECT_TRUE(found) << v.Point.X << ", " << v.Point.Y;
+        }
+    }
+    EXPECT_GT(closed, 0);
+}

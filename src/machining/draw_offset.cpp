@@ -1,0 +1,136 @@
+#include "machining/draw_offset.h"
+
+#include <cmath>
+
+#include "geometry/plane.h"
+#include "machining/chains.h"
+#include "machining/segment_offset.h"
+
+namespace vornik {
+
+namespace {
+
+// A result curve as drawing objects: one polyline when it is all straight,
+// otherwise a line per straight segment and a counter-clockwise arc per arc.
+void AddCurveObjects(const TACurva& curve, std::uint8_t layer,
+                     std::vector<std::unique_ptr<TPrimitive2D>>& out) {
+    if (curve.Count() < 2) return;
+    bool arcs = false;
+    for (const TAVertice& v : curve.Vertices) arcs = arcs || v.Kind != kStraight;
+    if (!arcs) {
+        std::vector<TPoint2D> points;
+        points.reserve(curve.Vertices.size());
+        for (const TAVertice& v : curve.Vertices) points.emplace_back(v.Point.X, v.Point.Y);
+        out.push_back(std::make_unique<TPolyline2D>(-1, points));
+        out.back()->Layer = layer;
+        return;
+    }
+    for (int i = 1; i < curve.Count(); ++i) {
+        const TSpan s = TSpan::Of(curve.Vertices[static_cast<std::size_t>(i - 1)],
+                                  curve.Vertices[static_cast<std::size_t>(i)]);
+        const TPoint2D a(s.S.X, s.S.Y), b(s.E.X, s.E.Y), c(s.C.X, s.C.Y);
+        if (!s.IsArc()) {
+            out.push_back(std::make_unique<TLine2D>(-1, a, b));
+        } else {
+            // The drawing's arcs run counter-clockwise: a clockwise arc from a
+            // to b is the counter-clockwise arc from b to a.
+            const double sa = std::atan2(a.Y - c.Y, a.X - c.X), ea = std::atan2(b.Y - c.Y, b.X - c.X);
+            out.push_back(std::make_unique<TArco2D>(-1, c, a, s.Kind > 0 ? sa : ea, s.Kind > 0 ? ea : sa));
+        }
+        out.back()->Layer = layer;
+    }
+}
+
+}  // namespace
+
+TDrawOffset OffsetObject(const TObject2D& source, double distance, bool flip, double systemTol,
+                         double chainTol) {
+    TDrawOffset r;
+    if (!(distance > 0) || !std::isfinite(distance)) {
+        r.Outcome = TOffsetOutcome::BadDistance;
+        return r;
+    }
+    const std::uint8_t layer = source.Layer;
+    if (const auto* line = dynamic_cast<const TLine2D*>(&source)) {
+        const TPoint2D p0 = line->WorldControlPoint(0), p1 = line->WorldControlPoint(1);
+        const double len = std::hypot(p1.X - p0.X, p1.Y - p0.Y);
+        if (len <= systemTol) {
+            r.Outcome = TOffsetOutcome::NotAnOutline;
+            return r;
+        }
+        const double ux = (p1.X - p0.X) / len, uy = (p1.Y - p0.Y) / len;
+        // Left of the direction, or right with flip.
+        const double nx = flip ? uy : -uy, ny = flip ? -ux : ux;
+        r.Objects.push_back(std::make_unique<TLine2D>(-1,
+                                                      TPoint2D(p0.X + distance * nx, p0.Y + distance * ny),
+                                                      TPoint2D(p1.X + distance * nx, p1.Y + distance * ny)));
+        r.Objects.back()->Layer = layer;
+        return r;
+    }
+    const auto* circle = dynamic_cast<const TCerchio2D*>(&source);
+    const auto* arc = dynamic_cast<const TArco2D*>(&source);
+    if (circle || arc) {
+        TPoint2D c;
+        double radius = 0, start = 0, end = 0;
+        if (arc) {
+            const TArcGeometry g = arc->GetArcGeometry();
+            c = g.C;
+            radius = g.R;
+            start = g.StartAngle;
+            end = g.EndAngle;
+        } else {
+            c = circle->WorldControlPoint(0);
+            const TPoint2D p = circle->WorldControlPoint(1);
+            radius = std::hypot(p.X - c.X, p.Y - c.Y);
+        }
+        const double nr = flip ? radius + distance : radius - distance;
+        // An inward parallel at or past the centre is no arc at all.
+        if (nr <= systemTol) {
+            r.Outcome = TOffsetOutcome::NoRadiusLeft;
+            return r;
+        }
+        if (arc)
+            r.Objects.push_back(std::make_unique<TArco2D>(-1, c, TPoint2D(c.X + nr, c.Y), start, end));
+        else
+            r.Objects.push_back(std::make_unique<TCerchio2D>(-1, c, TPoint2D(c.X + nr, c.Y)));
+        r.Objects.back()->Layer = layer;
+        return r;
+    }
+    if (!IsChainable(source)) {
+        r.Outcome = TOffsetOutcome::NotAnOutline;
+        return r;
+    }
+    TListaCatene chains;
+    TGestioneID ids;
+    const TObject2D* one[] = {&source};
+    ChainSelection(one, chains, ids);
+    if (chains.Chains.empty()) {
+        r.Outcome = TOffsetOutcome::NotAnOutline;
+        return r;
+    }
+    return OffsetChain(chains.Chains.front(), distance, flip, systemTol, chainTol, layer);
+}
+
+TDrawOffset OffsetChain(const TCatena& chain, double distance, bool flip, double systemTol, double chainTol,
+                        std::uint8_t layer) {
+    TDrawOffset r;
+    if (!(distance > 0) || !std::isfinite(distance)) {
+        r.Outcome = TOffsetOutcome::BadDistance;
+        return r;
+    }
+    TCatena c = chain;
+    if (c.Closed && c.IsClockwise()) c.Reverse();
+    // Counter-clockwise, the left of the travel is the inside: outward is to
+    // the right. Open chains go to the right of the travel.
+    const double d = flip ? distance : -distance;
+    TSegmentOffset offsetter(systemTol, chainTol);
+    for (const TACurva& curve : offsetter.OffsetCurve(c, c.Closed, d)) {
+        // Loops an open path's own overlaps leave are not the parallel.
+        if (!c.Closed && curve.Closed) continue;
+        AddCurveObjects(curve, layer, r.Objects);
+    }
+    if (r.Objects.empty()) r.Outcome = TOffsetOutcome::Vanished;
+    return r;
+}
+
+}  // namespace vornik
