@@ -24,6 +24,7 @@
 #include "config/app_config.h"
 #include "config/language.h"
 #include "config/number_format.h"
+#include "drafting/construct_tasks.h"
 #include "drafting/tasks.h"
 #include "drafting/view_port.h"
 #include "geometry/plane.h"
@@ -207,6 +208,10 @@ const std::vector<TValuePage>& ValuePages() {
          {{"1211", &TValues::LineLength}, {"1212", &TValues::LineAngle}},
          &TCadCommands::CmdLinePolar},
         {P::CircleByDiameter, "1420", {{"1421", &TValues::CircleDiameter}}, &TCadCommands::CmdCircleCtDia},
+        {P::TangentLine,
+         "1220",
+         {{"1221", &TValues::TangentLength}, {"1222", &TValues::TangentAngle}},
+         &TCadCommands::CmdLineTangentAngle},
         {P::PolarArc,
          "1520",
          {{"1521", &TValues::ArcDiameter},
@@ -318,6 +323,12 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
     MakeSplit("sbtEllipse",
               {{"mnuEllipseClose", "Ellipse", "ellipse", &TCadCommands::CmdEllipse},
                {"mnuEllipseOpen", "Elliptic arc", "ellipseopen", &TCadCommands::CmdEllipseOpen}});
+    MakeSplit(
+        "sbtConstruct",
+        {{"mnuLinePerp", "Perpendicular line", "lineperp", &TCadCommands::CmdLinePerpendicular},
+         {"mnuLineTan2", "Line tangent to two circles", "linetan2", &TCadCommands::CmdLineTangentTwo},
+         {"mnuLineTanAngle", "Tangent at an angle", "linetanangle", &TCadCommands::CmdLineTangentAngle},
+         {"mnuCircleTan1", "Circle touching an object", "circletan1", &TCadCommands::CmdCircleTouching}});
     Connect("sbtPolyline", [this] { CmdPolyline(); });
     Connect("sbtSpline", [this] { CmdSpline(); });
     if (auto* edit = window_.findChild<QToolBar*>("tbrEdit")) {
@@ -387,6 +398,10 @@ const TCadCommands::TCommand& TCadCommands::CommandOf(void (TCadCommands::*run)(
         {.Tag = 410, .Icon = "ellipseopen", .Hint = "205", .Live = true, .Run = &TCadCommands::CmdEllipseOpen},
         {.Tag = 501, .Icon = "polyline", .Hint = "sbtPoly", .Live = true, .Run = &TCadCommands::CmdPolyline},
         {.Tag = 601, .Icon = "spline", .Hint = "sbtSpline", .Live = true, .Run = &TCadCommands::CmdSpline},
+        {.Tag = 1601, .Icon = "lineperp", .Hint = "mnuLinePerp", .Run = &TCadCommands::CmdLinePerpendicular},
+        {.Tag = 1602, .Icon = "linetan2", .Hint = "mnuLineTan2", .Snap = S::Off, .Run = &TCadCommands::CmdLineTangentTwo},
+        {.Tag = 1603, .Icon = "linetanangle", .Hint = "mnuLineTanAngle", .Snap = S::Off, .Values = P::TangentLine, .Run = &TCadCommands::CmdLineTangentAngle},
+        {.Tag = 1604, .Icon = "circletan1", .Hint = "mnuCircleTan1", .Run = &TCadCommands::CmdCircleTouching},
         {.Tag = 1208, .Icon = "movenode", .Hint = "212", .Snap = S::Off, .Run = &TCadCommands::CmdMoveNode},
         {.Tag = 1402, .Icon = "distance", .Hint = "250", .Live = true, .Run = &TCadCommands::CmdDistance},
         {.Tag = 1404, .Icon = "objinfo", .Hint = "232", .Snap = S::Off, .Run = &TCadCommands::CmdSelectEntity},
@@ -493,6 +508,37 @@ void TCadCommands::CmdPolyline() {
 void TCadCommands::CmdSpline() {
     Start(CommandOf(&TCadCommands::CmdSpline), TPZ_40DrawUnSizedPrimitive::StaticClass(),
           std::make_unique<TPZ_40DrawUnSizedPrimitiveParam>(std::make_unique<TBSpline2D>(-1)));
+}
+
+void TCadCommands::CmdLinePerpendicular() {
+    StartPick(CommandOf(&TCadCommands::CmdLinePerpendicular), false, TLineaPerpend::StaticClass());
+}
+
+void TCadCommands::CmdLineTangentTwo() {
+    StartPick(CommandOf(&TCadCommands::CmdLineTangentTwo), true, TMyLineaTan2A::StaticClass());
+}
+
+void TCadCommands::CmdLineTangentAngle() {
+    auto p = std::make_unique<TPZ_50TangentAngleParam>();
+    p->Length = Values.TangentLength;
+    p->Angle = Values.TangentAngle;
+    StartPick(CommandOf(&TCadCommands::CmdLineTangentAngle), false, TMyLineaTanAngle::StaticClass(),
+              std::move(p));
+}
+
+void TCadCommands::CmdCircleTouching() {
+    StartPick(CommandOf(&TCadCommands::CmdCircleTouching), false, TMyArcoTan1::StaticClass());
+}
+
+void TCadCommands::StartPick(const TCommand& command, bool twoObjects, TCADStateClass after,
+                             std::unique_ptr<TPZ_50SelectObjectsParam> param) {
+    if (!param) param = std::make_unique<TPZ_50SelectObjectsParam>();
+    param->AfterState = after;
+    param->OnSelected = [this](TPZ_50SelectObjectsParam&, TGraphicObject* o, bool added, int) {
+        if (o && added && OnObjectPicked) OnObjectPicked(*o);
+    };
+    Start(command, twoObjects ? TPZ_50Seleziona2Ogg::StaticClass() : TPZ_50Seleziona1Ogg::StaticClass(),
+          std::move(param));
 }
 
 void TCadCommands::CmdMoveNode() {

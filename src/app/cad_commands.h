@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "drafting/prog.h"
+#include "drafting/tasks.h"
 
 class QAction;
 class QMenu;
@@ -77,6 +78,12 @@ public:
     void CmdEllipseOpen();
     void CmdPolyline();
     void CmdSpline();
+    // The construction commands: perpendicular line, tangent of two circles,
+    // tangent at an angle, circle touching an object.
+    void CmdLinePerpendicular();
+    void CmdLineTangentTwo();
+    void CmdLineTangentAngle();
+    void CmdCircleTouching();
     // Move node and distance of the edit tool bar.
     void CmdMoveNode();
     void CmdDistance();
@@ -94,12 +101,14 @@ public:
         double LineLength = 50, LineAngle = 45;
         double CircleDiameter = 50;
         double ArcDiameter = 50, ArcStartAngle = 45, ArcEndAngle = 270;
+        // Tangent at an angle.
+        double TangentLength = 50, TangentAngle = 45;
         // Extend, fillet, delete small entities, simplify polylines.
         double ExtendLength = 25, FilletRadius = 5, SmallEntitySize = 0.025, SimplifyTolerance = 0.01;
     };
     TCommandValues Values;
     // The value pages of the info grid.
-    enum class TValuePageId { None, PointGrid, BoltCircle, PolarLine, CircleByDiameter, PolarArc };
+    enum class TValuePageId { None, PointGrid, BoltCircle, PolarLine, CircleByDiameter, PolarArc, TangentLine };
     // The value page shown in the info grid.
     TValuePageId Page() const { return page_; }
     // The grid's object and live pages.
@@ -153,6 +162,9 @@ private:
     void Start(const TCommand& command, TCADStateClass state, std::unique_ptr<TPZ_00CADPrgParam> param);
     // Positions a finished object (or a container to explode).
     void StartPositioned(const TCommand& command, std::unique_ptr<TObject2D> object, bool explode);
+    // Picks one object (or two) for `after`, the state that does the command's work.
+    void StartPick(const TCommand& command, bool twoObjects, TCADStateClass after,
+                   std::unique_ptr<TPZ_50SelectObjectsParam> param = nullptr);
     void Connect(const char* action, std::function<void()> handler);
     // A split tool button: its drop-down runs a sub-command and makes it the default.
     void MakeSplit(const char* button, std::initializer_list<TSubCommand> subs);

@@ -175,6 +175,8 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
         if (!text.isEmpty()) dialogs_->Message(IDialogs::Icon::Warning, QString(), text);
     };
     cad_->Info().OnChanged = [this] { scene_->Rebuild(false); };
+    cadMessages_ = std::make_unique<TDialogSink>(*dialogs_);
+    cad_->Prog().Messages = cadMessages_.get();
     cad_->OnObjectPicked = [this](TGraphicObject& o) {
         if (auto* node = static_cast<QTreeWidgetItem*>(o.TreeNode)) treeGeo_->setCurrentItem(node);
     };
@@ -263,6 +265,7 @@ void TfrmMain::BuildToolBars() {
           {"sbtEllipse", "Ellipse", "ellipse"},
           {"sbtPolyline", "Polyline", "polyline"},
           {"sbtSpline", "Spline", "spline"},
+          {"sbtConstruct", "Construct", "lineperp"},
           {"sbtText", "Text", "text"}}},
         {"tbrView",
          {{"sbtAutozoom", "Autozoom", "autozoom"},
@@ -290,7 +293,7 @@ void TfrmMain::BuildToolBars() {
     // The drawing commands arrive with the CAD program.
     for (const char* name :
          {"sbtPoint", "sbtLine", "sbtRect", "sbtArc", "sbtCircle", "sbtEllipse", "sbtPolyline", "sbtSpline",
-          "sbtText", "sbtDelete", "sbtVect", "sbtZoomWin", "sbtPan"})
+          "sbtConstruct", "sbtText", "sbtDelete", "sbtVect", "sbtZoomWin", "sbtPan"})
         findChild<QAction*>(name)->setEnabled(false);
 }
 

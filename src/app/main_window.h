@@ -41,6 +41,7 @@ class TLeggeGCode;
 class TContainer2D;
 class TfrmToolWin;
 class TImportSheet;
+class IMessageSink;
 class TOffsetSheet;
 class TCadCommands;
 class TCncTree;
@@ -216,6 +217,7 @@ private:
     TfrmToolWin* toolWin_ = nullptr;
     std::unique_ptr<TImportSheet> importSheet_;
     std::unique_ptr<TOffsetSheet> offsetSheet_;
+    std::unique_ptr<IMessageSink> cadMessages_;  // the drawing commands' warnings, as message boxes
     TCadCommands* cad_ = nullptr;  // a child of the window
     TCncTree* cncTree_ = nullptr;  // a child of treeCnc_
     TMachiningCommands* machining_ = nullptr;  // a child of the command panel

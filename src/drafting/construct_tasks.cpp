@@ -92,7 +92,7 @@ TMyLineaPerPunto::TMyLineaPerPunto(TPZ_00CADProg& owner, TPZ_00CADPrgParam* para
     auto* p = dynamic_cast<TPZ_50SelectObjectsParam*>(Param);
     if (o && p) {
         if (!IsConstructible(*o)) {
-            Prog().Warning("450", "431");
+            Prog().Warning("450", "431", "432");
         } else if (const auto f = NearestOf(*o, p->AperturePoint);
                    f && !IsSamePoint2D(*f, p->AperturePoint)) {
             Add<TLine2D>(Prog(), *f, p->AperturePoint);

@@ -125,8 +125,11 @@ TGraphicObject* TPZ_00Prog::AddToDrawing(std::unique_ptr<TGraphicObject> object)
     return added;
 }
 
-void TPZ_00Prog::Warning(std::string_view captionKey, std::string_view textKey) {
-    if (Messages) Messages->Message(MessageKind::Warning, StringText(captionKey), StringText(textKey));
+void TPZ_00Prog::Warning(std::string_view captionKey, std::string_view textKey, std::string_view secondKey) {
+    if (!Messages) return;
+    std::string text = StringText(textKey);
+    if (!secondKey.empty()) text += "\n" + StringText(secondKey);
+    Messages->Message(MessageKind::Warning, StringText(captionKey), text);
 }
 
 // ---- view messages ----

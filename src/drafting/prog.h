@@ -70,8 +70,9 @@ public:
     // IgnoreEvents set meanwhile; the rubber band is cleared. Throws what the
     // drawing throws (IgnoreEvents is cleared again).
     TGraphicObject* AddToDrawing(std::unique_ptr<TGraphicObject> object);
-    // A warning box with the language texts of two keys.
-    void Warning(std::string_view captionKey, std::string_view textKey);
+    // A warning box with the language texts of a caption key and one or two
+    // text keys (the second on a line of its own).
+    void Warning(std::string_view captionKey, std::string_view textKey, std::string_view secondKey = {});
 
     // ---- the view's messages (pixels from the view's top-left corner) ----
     void ViewKeyDown(std::uint16_t key, TShiftState shift);

@@ -401,3 +401,37 @@ TEST_F(CadWindowTest, OffsetPreviewsThenReplacesTheSourceAsOneUndoStep) {
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_NE(dynamic_cast<TFrame2D*>(objects[0]), nullptr);
 }
+
+// The construction commands from the Draw menu: a tangent of two circles,
+// then a perpendicular onto an ellipse refused with a message.
+TEST_F(CadWindowTest, ConstructionCommandsAddTheirLineOrSayWhyNot) {
+    w.Scene().ZoomToBox(TPoint3D(-100, -100, 0), TPoint3D(100, 100, 0));
+    w.Drawing().AddObject(-1, std::make_unique<TCerchio2D>(-1, TPoint2D(-40, 0), TPoint2D(-30, 0)));
+    w.Drawing().AddObject(-1, std::make_unique<TCerchio2D>(-1, TPoint2D(40, 0), TPoint2D(50, 0)));
+    w.Scene().Rebuild(false);
+    Trigger("mnuLineTan2");
+    for (const QPoint& p : {Px(-40, 10), Px(40, 10)}) {
+        QTest::mouseMove(View(), p);
+        QTest::mousePress(View(), Qt::LeftButton, {}, p);
+        QTest::mouseRelease(View(), Qt::LeftButton, {}, p);
+    }
+    auto objects = Objects();
+    ASSERT_EQ(objects.size(), 3u);
+    auto& line = dynamic_cast<TLine2D&>(*objects.back());
+    EXPECT_NEAR(line.WorldControlPoint(0).Y, 10, 1e-9);
+    EXPECT_NEAR(line.WorldControlPoint(1).X, 40, 1e-9);
+    EXPECT_EQ(w.findChild<QAction*>("sbtConstruct")->data().toString(), "mnuLineTan2");
+
+    w.Drawing().AddObject(-1, std::make_unique<TEllipse2D>(-1, TPoint2D(-20, 30), TPoint2D(20, 50)));
+    w.Scene().Rebuild(false);
+    dialogs.Shown.clear();
+    Trigger("mnuLinePerp");
+    for (const QPoint& p : {Px(0, 50), Px(0, 80)}) {
+        QTest::mouseMove(View(), p);
+        QTest::mousePress(View(), Qt::LeftButton, {}, p);
+        QTest::mouseRelease(View(), Qt::LeftButton, {}, p);
+    }
+    EXPECT_EQ(Objects().size(), 4u);
+    ASSERT_FALSE(dialogs.Shown.isEmpty());
+    EXPECT_TRUE(dialogs.Shown.back().contains(QString::fromStdString(language.StringText("432"))));
+}
