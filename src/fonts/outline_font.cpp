@@ -73,8 +73,12 @@ FoundFace FindFace(const TFontSpec& spec) {
     if (!FcInit()) throw FontError("the font configuration (fontconfig) cannot be loaded");
     PatternPtr pattern(FcPatternCreate());
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(spec.Family.c_str()));
-    if (!spec.Style.empty())
+    if (!spec.Style.empty()) {
         FcPatternAddString(pattern.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(spec.Style.c_str()));
+    } else {
+        if (spec.Bold) FcPatternAddInteger(pattern.get(), FC_WEIGHT, FC_WEIGHT_BOLD);
+        if (spec.Italic) FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ITALIC);
+    }
     FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;

@@ -23,11 +23,14 @@ public:
 };
 
 // Which font to open: a file, or a family with an optional style ("Bold",
-// "Condensed Oblique"; empty: the family's regular face).
+// "Condensed Oblique"; empty: the family's regular face, or its bold and
+// italic face as Bold and Italic ask, as a font dialog may give them).
 struct TFontSpec {
     std::string Family;
     std::string Style;
     std::filesystem::path File;
+    bool Bold = false;
+    bool Italic = false;
 
     // "FAMILY", "FAMILY:STYLE", or a path to a font file (a value holding a
     // '/' or ending in .ttf, .otf, .ttc, .pfb or .pfa).

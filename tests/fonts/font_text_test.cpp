@@ -109,6 +109,10 @@ TEST(OutlineFont, FindsFamilyStyleAndFile) {
     EXPECT_EQ(DejaVu().Style(), "Book");
     TOutlineFont bold(TFontSpec::Parse("dejavu sans:bold"));
     EXPECT_EQ(bold.Style(), "Bold");
+    TFontSpec boldItalic;
+    boldItalic.Family = "DejaVu Sans";
+    boldItalic.Bold = boldItalic.Italic = true;
+    EXPECT_EQ(TOutlineFont(boldItalic).Style(), "Bold Oblique");
     TOutlineFont file(TFontSpec::Parse(kDejaVuFile));
     EXPECT_EQ(file.Family(), "DejaVu Sans");
     EXPECT_EQ(file.File(), kDejaVuFile);
