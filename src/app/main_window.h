@@ -47,6 +47,7 @@ class TSimulationSheet;
 class TfrmGCodeEditor;
 class TfrmGRBL;
 class TMachiningCommands;
+class TTextSheet;
 class TfrmLayer;
 struct TRaster32;
 
@@ -105,6 +106,8 @@ public:
     TCadCommands& Cad() { return *cad_; }
     // The layers dialog, made at start-up; OpenLayersDialog shows it modally.
     TfrmLayer& LayersDialog() { return *layersDlg_; }
+    // The text commands and their sheets.
+    TTextSheet& TextSheet() { return *textSheet_; }
     void OpenLayersDialog();
     IDialogs& Dialogs() { return *dialogs_; }
     TRecentFiles& RecentFiles() { return recent_; }
@@ -228,6 +231,7 @@ private:
     QPointer<TBackplot> backplot_;  // a child of the editor
     TfrmGRBL* grblPanel_ = nullptr;  // a child of the window
     TfrmLayer* layersDlg_ = nullptr;  // a child of the window
+    TTextSheet* textSheet_ = nullptr;  // a child of the command panel
 
     TRecentFiles recent_;
     QString fileName_;
