@@ -45,8 +45,15 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-std::unique_ptr<TPolyline2D> MakePolyline(const std::vector<TPoint2D>& points) {
-    return std::make_unique<TPolyline2D>(-1, std::span<const TPoint2D>(points));
+// One polyline, or joined pieces of one when the points are more than a
+// polyline holds (a long contour at many steps per curve).
+template <typename Add>
+void AddPolylines(const std::vector<TPoint2D>& points, Add&& add) {
+    if (points.size() <= static_cast<std::size_t>(TPointsSet2D::kMaxPoints)) {
+        add(std::make_unique<TPolyline2D>(-1, std::span<const TPoint2D>(points)));
+        return;
+    }
+    for (auto& piece : JoinedPolylines(points)) add(std::move(piece));
 }
 
 void Rotate(TContainer2D& container, double degrees) {
@@ -154,7 +161,7 @@ TTextGeometry TTesto2Container::TrueTypeToContainer(const std::vector<std::u32st
                 std::vector<TPoint2D> points;
                 points.reserve(contour.size());
                 for (const TPoint2D& p : contour) points.emplace_back(p.X * k + penX, p.Y * k + penY);
-                result.Container->Objects.Add(MakePolyline(points));
+                AddPolylines(points, [&](auto p) { result.Container->Objects.Add(std::move(p)); });
             }
             penX += (glyph->Box.SecondEdge.X - glyph->Box.FirstEdge.X) * k + CharSpacing;
         }
@@ -184,7 +191,7 @@ double TTesto2Container::StrokeTextPolylines(std::u32string_view text, double x,
                 const TPoint2D p = CartesianPoint2D(q);
                 points.emplace_back(penX + p.X * TextHeight, y + p.Y * TextHeight);
             }
-            out.push_back(MakePolyline(points));
+            AddPolylines(points, [&](auto p) { out.push_back(std::move(p)); });
         }
         penX += glyph->Extension.SecondEdge.X * TextHeight + CharSpacing;
     }
@@ -227,7 +234,7 @@ std::vector<std::unique_ptr<TPolyline2D>> PlaceTextPolylines(TContainer2D& conta
     std::vector<std::unique_ptr<TPolyline2D>> placed;
     for (auto& points : paths) {
         for (TPoint2D& p : points) p = TPoint2D(p.X - left + at.X, p.Y - bottom + at.Y);
-        placed.push_back(MakePolyline(points));
+        AddPolylines(points, [&](auto p) { placed.push_back(std::move(p)); });
     }
     return placed;
 }
