@@ -236,7 +236,7 @@ void TTextSheet::Cancel() {
 
 void TTextSheet::ChooseFont() {
     QFont chosen = font_;
-    if (!dialogs_.ChooseFont(chosen)) return;
+    if (!dialogs_.ChooseScalableFont(chosen)) return;
     font_ = chosen;
     font_.setPointSize(kSampleSize);
     lblFontSample->setFont(font_);
