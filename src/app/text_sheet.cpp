@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "app/apply_language.h"
 #include "app/cad_commands.h"
@@ -47,7 +49,38 @@ QIcon TextIcon() {
     return QIcon(QStringLiteral(":/icons/text.svg"));
 }
 
+constexpr int kPreviewSize = 120;
+constexpr char32_t kPreviewGlyph = U'b';
+
 }  // namespace
+
+// A small picture of one glyph: red lines, lime squares on the marked points.
+class TGlyphPreview final : public QWidget {
+public:
+    TGlyphPreview() { setFixedSize(kPreviewSize, kPreviewSize); }
+    struct Path {
+        std::vector<QPointF> Points;
+        std::vector<QPointF> Marks;
+    };
+    std::vector<Path> Paths;
+    int Segments() const {
+        int n = 0;
+        for (const Path& p : Paths) n += std::max(0, static_cast<int>(p.Points.size()) - 1);
+        return n;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        for (const Path& path : Paths) {
+            painter.setPen(QPen(Qt::red, 1));
+            painter.drawPolyline(path.Points.data(), static_cast<int>(path.Points.size()));
+            for (const QPointF& m : path.Marks)
+                painter.fillRect(QRectF(m.x() - 2, m.y() - 2, 4, 4), Qt::green);
+        }
+    }
+};
 
 TTextSheet::TTextSheet(QMainWindow& window, TSession& session, TfrmToolWin& panel, TCadCommands& cad,
                        IDialogs& dialogs)
@@ -92,6 +125,8 @@ QWidget* TTextSheet::BuildSheet(bool trueType) {
         fontRow->addWidget(sbtTextTT);
         fontRow->addWidget(lblFontSample, 1);
         layout->addLayout(fontRow);
+        pbxTextTT = NamedWidget<TGlyphPreview>("pbxTextTT");
+        layout->addWidget(pbxTextTT, 0, Qt::AlignHCenter);
         auto* stepsRow = new QHBoxLayout;
         stepsRow->addWidget(NamedWidget<QLabel>("lblApprFont", "Steps per curve"));
         sedApprFont = NamedWidget<QSpinBox>("sedApprFont");
@@ -110,6 +145,7 @@ QWidget* TTextSheet::BuildSheet(bool trueType) {
         connect(sedApprFont, &QSpinBox::valueChanged, this, [this](int v) {
             trkBarTT->setValue(v);
             settings_.SetSplineSteps(v);
+            RepaintPreviews();
             if (open_) Convert(true);
         });
         connect(trkBarTT, &QSlider::valueChanged, sedApprFont, &QSpinBox::setValue);
@@ -123,7 +159,10 @@ QWidget* TTextSheet::BuildSheet(bool trueType) {
         auto* fontForm = new QFormLayout;
         fontForm->addRow(NamedWidget<QLabel>("lblTextSL", "Stroke font"), cboTextSL);
         layout->addLayout(fontForm);
+        pbxTextSL = NamedWidget<TGlyphPreview>("pbxTextSL");
+        layout->addWidget(pbxTextSL, 0, Qt::AlignHCenter);
         connect(cboTextSL, &QComboBox::currentIndexChanged, this, [this] {
+            RepaintPreviews();
             if (open_) Convert(false);
         });
     }
@@ -221,6 +260,7 @@ void TTextSheet::Start(bool trueType) {
                           Q(session_.Language.StringText(hintKey)),
                           [this, trueType] { trueType ? CmdTrueTypeText() : CmdStrokeText(); });
     lblFontSample->setText(QStringLiteral("Abc"));
+    RepaintPreviews();
     Convert(trueType);
 }
 
@@ -240,7 +280,67 @@ void TTextSheet::ChooseFont() {
     font_ = chosen;
     font_.setPointSize(kSampleSize);
     lblFontSample->setFont(font_);
+    RepaintPreviews();
     if (open_) Convert(true);
+}
+
+TFontSpec TTextSheet::FontSpec() const {
+    TFontSpec spec;
+    spec.Family = font_.family().toStdString();
+    spec.Style = font_.styleName().toStdString();
+    spec.Bold = font_.bold();
+    spec.Italic = font_.italic();
+    return spec;
+}
+
+int TTextSheet::PreviewSegments(bool trueType) const {
+    return (trueType ? pbxTextTT : pbxTextSL)->Segments();
+}
+
+void TTextSheet::RepaintPreviews() {
+    // Outline: the glyph scaled into the box with a margin of 10 pixels, Y up.
+    pbxTextTT->Paths.clear();
+    std::optional<TGlyphOutline> glyph;
+    try {
+        glyph = TOutlineFont(FontSpec()).Glyph(kPreviewGlyph, settings_.SplineSteps);
+    } catch (const std::exception&) {
+        // The conversion reports the font; the preview stays empty.
+    }
+    if (glyph && glyph->HasBox) {
+        const TRect2D& box = glyph->Box;
+        const double w = box.SecondEdge.X - box.FirstEdge.X, h = box.SecondEdge.Y - box.FirstEdge.Y;
+        const double k = std::min((kPreviewSize - 20) / (w + 1), (kPreviewSize - 20) / (h + 1));
+        for (const auto& contour : glyph->Contours) {
+            TGlyphPreview::Path path;
+            for (std::size_t i = 0; i < contour.size(); ++i) {
+                const QPointF p(10 + (contour[i].X - box.FirstEdge.X) * k,
+                                kPreviewSize - 10 - (contour[i].Y - box.FirstEdge.Y) * k);
+                path.Points.push_back(p);
+                if (i + 1 < contour.size()) path.Marks.push_back(p);  // where each edge starts
+            }
+            pbxTextTT->Paths.push_back(std::move(path));
+        }
+    }
+    pbxTextTT->update();
+    // Stroke: glyph units at 100 pixels, the baseline 110 pixels down.
+    pbxTextSL->Paths.clear();
+    const TVectFont* font = nullptr;
+    try {
+        font = StrokeFont();
+    } catch (const std::exception&) {
+        // The conversion reports the font.
+    }
+    if (const TVectChar* g = font ? font->Glyph(static_cast<unsigned char>(kPreviewGlyph)) : nullptr)
+        for (const TPointsSet2D& stroke : g->Strokes) {
+            TGlyphPreview::Path path;
+            for (const TPoint2D& q : stroke.Points()) {
+                const TPoint2D c = CartesianPoint2D(q);
+                path.Points.emplace_back(100 * c.X, 110 - 100 * c.Y);
+                if (path.Points.size() > 1) path.Marks.push_back(path.Points.back());
+            }
+            pbxTextSL->Paths.push_back(std::move(path));
+        }
+    pbxTextSL->update();
 }
 
 const TVectFont* TTextSheet::StrokeFont() {
@@ -263,12 +363,7 @@ bool TTextSheet::Convert(bool trueType) {
     try {
         const auto lines = SplitTextLines((trueType ? TntMemoTT : MemoSL)->toPlainText().toStdString());
         if (trueType) {
-            TFontSpec spec;
-            spec.Family = font_.family().toStdString();
-            spec.Style = font_.styleName().toStdString();
-            spec.Bold = font_.bold();
-            spec.Italic = font_.italic();
-            geometry = settings_.TrueTypeToContainer(lines, TOutlineFont(spec));
+            geometry = settings_.TrueTypeToContainer(lines, TOutlineFont(FontSpec()));
         } else {
             const TVectFont* font = StrokeFont();
             if (!font) return false;

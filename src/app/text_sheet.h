@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "fonts/font_text.h"
+#include "fonts/outline_font.h"
 
 class QComboBox;
 class QLabel;
@@ -31,6 +32,7 @@ class TfrmToolWin;
 class TCadCommands;
 class IDialogs;
 class TVectFont;
+class TGlyphPreview;
 
 class TTextSheet final : public QObject {
 public:
@@ -64,6 +66,13 @@ public:
     QSlider* trkBarTT = nullptr;
     QLabel *lblFontSample = nullptr, *lblMissingTT = nullptr, *lblMissingSL = nullptr;
     QComboBox* cboTextSL = nullptr;
+    // The glyph "b" in the chosen font: outline edges in red with their
+    // starts marked, which shows how finely the steps cut the curves; the
+    // stroke font's lines with their points marked.
+    TGlyphPreview *pbxTextTT = nullptr, *pbxTextSL = nullptr;
+    // The lines each preview shows.
+    int PreviewSegments(bool trueType) const;
+    void RepaintPreviews();
 
 private:
     QWidget* BuildSheet(bool trueType);
@@ -73,6 +82,8 @@ private:
     // An edit of a setting: stored unless empty (or not a number), then the
     // text is converted again.
     void SettingEdited(QLineEdit* edit, void (TTesto2Container::*set)(double), bool trueType);
+    // The chosen font for the outline reader.
+    TFontSpec FontSpec() const;
     // The stroke font chosen in the list, read once; null (reported) when it cannot be read.
     const TVectFont* StrokeFont();
 

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 
 #include "app/cad_commands.h"
@@ -117,6 +119,14 @@ TEST_F(TextSheetTest, FontDialogChoosesTheFaceAndMissingCharactersAreShown) {
     QTest::mouseClick(text.sbtTextTT, Qt::LeftButton);
     EXPECT_TRUE(text.ChosenFont().bold());
     EXPECT_EQ(text.ChosenFont().pointSize(), 28);
+    // The preview shows how finely the steps cut the curves of the "b".
+    text.sedApprFont->setValue(1);
+    const int coarse = text.PreviewSegments(true);
+    text.trkBarTT->setValue(10);
+    EXPECT_EQ(text.sedApprFont->value(), 10);
+    EXPECT_EQ(text.Settings().SplineSteps, 10);
+    EXPECT_GT(text.PreviewSegments(true), coarse);
+    EXPECT_GT(coarse, 4);
     text.TntMemoTT->setPlainText(QString::fromUtf8("A中"));
     EXPECT_TRUE(text.Convert(true));
     EXPECT_EQ(text.lblMissingTT->text(), QString::fromUtf8("The font has no glyph for U+4E2D '中'"));
@@ -134,6 +144,7 @@ TEST_F(TextSheetTest, StrokeTextIsPlacedAsOpenPolylines) {
     ASSERT_TRUE(w.ToolWin().IsShowing());
     EXPECT_EQ(w.Cad().RecentTags().front(), 702);
     EXPECT_EQ(text.cboTextSL->currentText(), "RomanS");
+    EXPECT_GT(text.PreviewSegments(false), 0);
     text.MemoSL->setPlainText("T");
     QTest::mouseClick(text.sbtOkSL, Qt::LeftButton);
     Click(0, 0);
