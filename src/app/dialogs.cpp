@@ -82,6 +82,13 @@ bool TQtDialogs::ChooseFont(QFont& font) {
     return ok;
 }
 
+bool TQtDialogs::ChooseScalableFont(QFont& font) {
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, parent_, QString(), QFontDialog::ScalableFonts);
+    if (ok) font = chosen;
+    return ok;
+}
+
 bool TQtDialogs::ChooseColor(std::uint32_t& bgr) {
     const QColor c =
         QColorDialog::getColor(QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF), parent_);

@@ -35,6 +35,8 @@ public:
     virtual bool InputText(const QString& caption, const QString& label, QString& value, bool digitsOnly) = 0;
     // A font, `font` in and out; false when cancelled.
     virtual bool ChooseFont(QFont& font) = 0;
+    // The same among the fonts that have outlines (text turned into geometry).
+    virtual bool ChooseScalableFont(QFont& font) { return ChooseFont(font); }
 };
 
 // "Tarvel files (*.tvd)|*.TVD|Dxf files (*.dxf)|*.DXF|" -> "Tarvel files (*.tvd);;Dxf files (*.dxf)", with
@@ -55,6 +57,7 @@ public:
     Answer QuestionYesNoCancel(const QString& caption, const QString& text) override;
     bool InputText(const QString& caption, const QString& label, QString& value, bool digitsOnly) override;
     bool ChooseFont(QFont& font) override;
+    bool ChooseScalableFont(QFont& font) override;
 
 private:
     QWidget* parent_;

@@ -41,6 +41,7 @@
 #include "app/simulation/backplot.h"
 #include "app/simulation/simulation_sheet.h"
 #include "app/machining/machining_commands.h"
+#include "app/text_sheet.h"
 #include "app/machining/tp2geo_dialog.h"
 #include "app/progress_bar.h"
 #include "config/file_util.h"
@@ -186,6 +187,7 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
     // to both windows; then the saved layout and recent files come back.
     toolWin_ = new TfrmToolWin(*this);
     BuildMachining();
+    textSheet_ = new TTextSheet(*this, session_, *toolWin_, *cad_, *dialogs_);
     BuildGrblPanel();
     importSheet_ = std::make_unique<TImportSheet>(session_, *toolWin_, cad_->Prog(), *dialogs_);
     importSheet_->OnPlaced = [this](bool zoom) {

@@ -50,6 +50,7 @@ class TSimulationSheet;
 class TfrmGCodeEditor;
 class TfrmGRBL;
 class TMachiningCommands;
+class TTextSheet;
 class TfrmLayer;
 struct TRaster32;
 
@@ -110,6 +111,8 @@ public:
     TCadCommands& Cad() { return *cad_; }
     // The layers dialog, made at start-up; OpenLayersDialog shows it modally.
     TfrmLayer& LayersDialog() { return *layersDlg_; }
+    // The text commands and their sheets.
+    TTextSheet& TextSheet() { return *textSheet_; }
     void OpenLayersDialog();
     IDialogs& Dialogs() { return *dialogs_; }
     TRecentFiles& RecentFiles() { return recent_; }
@@ -236,6 +239,7 @@ private:
     QPointer<TBackplot> backplot_;  // a child of the editor
     TfrmGRBL* grblPanel_ = nullptr;  // a child of the window
     TfrmLayer* layersDlg_ = nullptr;  // a child of the window
+    TTextSheet* textSheet_ = nullptr;  // a child of the command panel
 
     TRecentFiles recent_;
     QString fileName_;

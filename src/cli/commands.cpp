@@ -74,6 +74,12 @@ const std::vector<Subcommand>& Subcommands() {
          "points "
          "as the holes of drilling cycle 1.",
          "-o OUT [--post NAME|FILE.pst] [--cycle]", RunPostTest},
+        {"text",
+         "Write text as geometry: closed outlines of an installed font or single-line strokes of a stroke "
+         "font.",
+         "TEXT (--font FAMILY[:STYLE]|FILE | --stroke NAME) --height H -o OUT.tvd [--angle DEG] "
+         "[--spacing S] [--line-spacing L] [--steps N] [--at X,Y] [--layer N] [--into IN.tvd]",
+         RunText},
     };
     return commands;
 }

@@ -20,6 +20,7 @@ int RunEngrave(const std::vector<std::string>& args, CliEnv& env);
 int RunPocket(const std::vector<std::string>& args, CliEnv& env);
 int RunLayers(const std::vector<std::string>& args, CliEnv& env);
 int RunOffset(const std::vector<std::string>& args, CliEnv& env);
+int RunText(const std::vector<std::string>& args, CliEnv& env);
 
 // The one-line description of an option of a command for its --help, or ""
 // when it has none.

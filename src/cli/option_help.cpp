@@ -107,6 +107,22 @@ std::string OptionText(const std::string& command, const std::string& option) {
          "folder, in simulate and in the window."},
         {{"posts", "--no-machine"}, "Time the post's programs with the plain estimate again."},
         {{"post-test", "--cycle"}, "Write the holes of drilling cycle 1 instead of a line and an arc."},
+        {{"text", "--font"},
+         "An installed scalable font by family and optional style (\"DejaVu Sans:Bold\"), or a font "
+         "file; the text becomes closed outlines."},
+        {{"text", "--stroke"},
+         "A stroke font of the program's SFonts folder by name (e.g. RomanS) or a .fnd file; the text "
+         "becomes single-line strokes."},
+        {{"text", "--height"}, "The height of a capital letter in drawing units."},
+        {{"text", "--angle"}, "Turn the text by DEG degrees counter-clockwise."},
+        {{"text", "--spacing"}, "The extra distance after every character (default 2)."},
+        {{"text", "--line-spacing"},
+         "The extra distance between lines (default 2); a line break is \\n in TEXT."},
+        {{"text", "--steps"},
+         "The straight segments each curve of an outline is cut into, 1 to 100 (default 6)."},
+        {{"text", "--at"}, "Where the lower-left corner of the text's box goes (default 0,0)."},
+        {{"text", "--layer"}, "The layer the polylines go on (default: the drawing's current layer)."},
+        {{"text", "--into"}, "Add the text to this drawing instead of a new one."},
     };
     for (const std::string& key : {command, std::string()})
         if (auto it = texts.find({key, option}); it != texts.end()) return it->second;
