@@ -227,6 +227,31 @@ TEST(VectorizeTrace, CentreLinesFollowTheMiddlesOfThinStrokes) {
     }
 }
 
+TEST(VectorizeTrace, TheBarOfATeeIsOneCentreLine) {
+    // Strokes seven pixels wide: the corners of the crossing must not leave
+    // side branches, and the bar runs straight through.
+    Canvas c(120, 100);
+    c.Paint([](double x, double y) {
+        return SegmentDistance(Point2D(x, y), 15, 80, 105, 80) <= 3.5 ||
+               SegmentDistance(Point2D(x, y), 60, 80, 60, 15) <= 3.5;
+    });
+    TVectorizeRequest request = Plain();
+    request.Tracer.Centerline = true;
+    const TVectorizeResult r = Vectorize(c.Image, request);
+    ASSERT_TRUE(r.Ok()) << r.Message;
+    ASSERT_EQ(r.Paths.size(), 2u);
+    const Box bar = BoxOf(r.Paths[0].Points), stem = BoxOf(r.Paths[1].Points);
+    const bool barFirst = bar.X1 - bar.X0 > stem.X1 - stem.X0;
+    const Box& b = barFirst ? bar : stem;
+    const Box& s = barFirst ? stem : bar;
+    EXPECT_LT(b.X0, 20);
+    EXPECT_GT(b.X1, 100);
+    EXPECT_NEAR(b.Y0, 80, 1.0);
+    EXPECT_NEAR(b.Y1, 80, 1.0);
+    EXPECT_NEAR(s.X0, 60, 1.0);
+    EXPECT_LT(s.Y0, 20);
+}
+
 TEST(VectorizeTrace, ACentreLineOfARingIsClosed) {
     Canvas c(80, 80);
     c.Paint([](double x, double y) { return std::abs(std::hypot(x - 40, y - 40) - 25) <= 1.5; });

@@ -222,66 +222,141 @@ std::vector<Edge> FollowChains(const Grid& g) {
     return edges;
 }
 
-// Drops side branches shorter than twice the stroke's half width at the
-// branching: they come from the corners of a thick stroke, not from the
-// drawing. Then joins the chains that meet two by two at a node.
+// Where strokes cross, the skeleton has a few branching pixels side by side;
+// they are one node. The node of a pixel: the lowest index of its group of
+// touching branching pixels, or the pixel itself.
+std::vector<int> Nodes(const Grid& g) {
+    const int n = static_cast<int>(g.Size());
+    std::vector<int> node(g.Size(), -1);
+    const auto branching = [&g](int i) { return g[i] && g.InImage(i) && g.NeighbourCount(i) >= 3; };
+    std::vector<int> stack;
+    for (int i = 0; i < n; ++i) {
+        if (node[static_cast<std::size_t>(i)] >= 0 || !g[i] || !g.InImage(i)) continue;
+        node[static_cast<std::size_t>(i)] = i;
+        if (!branching(i)) continue;
+        stack.assign(1, i);
+        while (!stack.empty()) {
+            const int j = stack.back();
+            stack.pop_back();
+            for (int off : g.Offsets()) {
+                const int k = j + off;
+                if (node[static_cast<std::size_t>(k)] >= 0 || !branching(k)) continue;
+                node[static_cast<std::size_t>(k)] = i;
+                stack.push_back(k);
+            }
+        }
+    }
+    return node;
+}
+
+// Drops the links inside a node, and side branches shorter than twice the
+// stroke's half width at the branching: they come from the corners of a
+// thick stroke, not from the drawing. Then joins the chains that meet two by
+// two at a node.
 void Prune(const Grid& g, const std::vector<double>& edgeDistance, std::vector<Edge>& edges) {
+    const std::vector<int> nodeOf = Nodes(g);
+    const auto node = [&nodeOf](int pixel) { return nodeOf[static_cast<std::size_t>(pixel)]; };
     std::map<int, std::vector<std::size_t>> incident;
     const auto rebuild = [&] {
         incident.clear();
         for (std::size_t k = 0; k < edges.size(); ++k) {
             if (!edges[k].Alive || edges[k].Closed) continue;
-            incident[edges[k].Pixels.front()].push_back(k);
-            incident[edges[k].Pixels.back()].push_back(k);
+            incident[node(edges[k].Pixels.front())].push_back(k);
+            incident[node(edges[k].Pixels.back())].push_back(k);
         }
     };
+    for (Edge& e : edges)
+        if (!e.Closed && node(e.Pixels.front()) == node(e.Pixels.back()) &&
+            e.Pixels.front() != e.Pixels.back() && ChainLength(g, e.Pixels) <= 3)
+            e.Alive = false;
     rebuild();
     for (std::size_t k = 0; k < edges.size(); ++k) {
         Edge& e = edges[k];
         if (!e.Alive || e.Closed) continue;
         const int a = e.Pixels.front(), b = e.Pixels.back();
-        const std::size_t da = incident[a].size(), db = incident[b].size();
-        const bool endA = da == 1 && g.NeighbourCount(a) == 1, endB = db == 1 && g.NeighbourCount(b) == 1;
+        const bool endA = incident[node(a)].size() == 1 && g.NeighbourCount(a) == 1;
+        const bool endB = incident[node(b)].size() == 1 && g.NeighbourCount(b) == 1;
         if (endA == endB) continue;  // a whole stroke, or a link between branchings
         const int junction = endA ? b : a;
-        if (incident[junction].size() < 3) continue;
-        const double limit = 2 * edgeDistance[static_cast<std::size_t>(junction)];
-        if (ChainLength(g, e.Pixels) <= limit) {
+        auto& list = incident[node(junction)];
+        if (list.size() < 3) continue;
+        if (ChainLength(g, e.Pixels) <= 2 * edgeDistance[static_cast<std::size_t>(junction)]) {
             e.Alive = false;
-            auto& list = incident[junction];
             std::erase(list, k);
         }
     }
-    // Join the chains of every node left with exactly two.
-    rebuild();
-    for (auto& [node, list] : incident) {
-        std::erase_if(list, [&](std::size_t k) { return !edges[k].Alive; });
-        if (list.size() != 2) continue;
-        const std::size_t k1 = list[0], k2 = list[1];
-        if (k1 == k2) {  // a loop through this node alone
-            edges[k1].Closed = true;
-            edges[k1].Pixels.pop_back();
-            continue;
-        }
+    // Joins e2 to e1 at the node `at` both touch; e2 goes.
+    const auto join = [&](std::size_t k1, std::size_t k2, int at) {
         Edge& e1 = edges[k1];
         Edge& e2 = edges[k2];
-        if (e1.Pixels.back() != node) std::reverse(e1.Pixels.begin(), e1.Pixels.end());
-        if (e2.Pixels.front() != node) std::reverse(e2.Pixels.begin(), e2.Pixels.end());
-        e1.Pixels.insert(e1.Pixels.end(), e2.Pixels.begin() + 1, e2.Pixels.end());
+        if (node(e1.Pixels.back()) != at) std::reverse(e1.Pixels.begin(), e1.Pixels.end());
+        if (node(e2.Pixels.front()) != at) std::reverse(e2.Pixels.begin(), e2.Pixels.end());
+        const bool same = e1.Pixels.back() == e2.Pixels.front();
+        e1.Pixels.insert(e1.Pixels.end(), e2.Pixels.begin() + (same ? 1 : 0), e2.Pixels.end());
         e2.Alive = false;
+        auto& here = incident[at];
+        std::erase(here, k1);
+        std::erase(here, k2);
         // e2's other end now belongs to e1.
-        const int other = e1.Pixels.back();
-        if (other == e1.Pixels.front()) {
+        const int other = node(e1.Pixels.back());
+        auto& otherList = incident[other];
+        if (other == node(e1.Pixels.front())) {
             e1.Closed = true;
-            e1.Pixels.pop_back();
-            std::erase(incident[other], k2);
-            std::erase(incident[other], k1);
-            continue;
+            if (e1.Pixels.front() == e1.Pixels.back()) e1.Pixels.pop_back();
+            std::erase(otherList, k2);
+            std::erase(otherList, k1);
+            return;
         }
-        if (auto it = incident.find(other); it != incident.end())
-            for (std::size_t& k : it->second)
-                if (k == k2) k = k1;
-    }
+        for (std::size_t& k : otherList)
+            if (k == k2) k = k1;
+    };
+    // The direction in which an edge leaves the node `at`, over a few pixels.
+    const auto leaving = [&](const Edge& e, int at) {
+        const bool fromFront = node(e.Pixels.front()) == at;
+        const std::size_t n = e.Pixels.size(), step = std::min<std::size_t>(n - 1, 6);
+        const int p0 = fromFront ? e.Pixels.front() : e.Pixels.back();
+        const int p1 = fromFront ? e.Pixels[step] : e.Pixels[n - 1 - step];
+        const double dx = g.X(p1) - g.X(p0), dy = g.Y(p1) - g.Y(p0);
+        const double l = std::hypot(dx, dy);
+        return l > 0 ? Point{dx / l, dy / l} : Point{};
+    };
+    rebuild();
+    for (int pass = 0; pass < 2; ++pass)
+        for (auto& [at, list] : incident) {
+            std::erase_if(list, [&](std::size_t k) { return !edges[k].Alive; });
+            if (list.size() == 2) {
+                if (list[0] == list[1]) {  // a loop through this node alone
+                    Edge& e = edges[list[0]];
+                    e.Closed = true;
+                    if (e.Pixels.front() == e.Pixels.back()) e.Pixels.pop_back();
+                    list.clear();
+                    continue;
+                }
+                join(list[0], list[1], at);
+                continue;
+            }
+            // Second pass, at a branching: the two branches that run on
+            // most straight through it become one line (the bar of a T, the
+            // strokes of an X).
+            if (pass == 0 || list.size() < 3) continue;
+            while (list.size() >= 3) {
+                double best = -0.85;  // straighter than about 150 degrees
+                std::size_t bi = 0, bj = 0;
+                for (std::size_t i = 0; i < list.size(); ++i)
+                    for (std::size_t j = i + 1; j < list.size(); ++j) {
+                        if (list[i] == list[j]) continue;
+                        const Point u = leaving(edges[list[i]], at), v = leaving(edges[list[j]], at);
+                        const double turn = u.X * v.X + u.Y * v.Y;
+                        if (turn < best) {
+                            best = turn;
+                            bi = i;
+                            bj = j;
+                        }
+                    }
+                if (bi == bj) break;
+                join(list[bi], list[bj], at);
+            }
+        }
 }
 
 double SegmentDistance(const Point& p, const Point& a, const Point& b) {
