@@ -280,7 +280,8 @@ double Diagonal(const std::vector<TPoint2D>& points) {
     return std::hypot(x1 - x0, y1 - y0);
 }
 
-void AddArc(std::vector<std::unique_ptr<TObject2D>>& shapes, const TPlanePoint& from, const TAVertice& v) {
+// Returns the number of arcs added.
+int AddArc(std::vector<std::unique_ptr<TObject2D>>& shapes, const TPlanePoint& from, const TAVertice& v) {
     const TPlanePoint c = v.Center;
     const double r = std::hypot(from.X - c.X, from.Y - c.Y);
     double a0 = std::atan2(from.Y - c.Y, from.X - c.X), a1 = std::atan2(v.Point.Y - c.Y, v.Point.X - c.X);
@@ -290,9 +291,10 @@ void AddArc(std::vector<std::unique_ptr<TObject2D>>& shapes, const TPlanePoint& 
         // A whole circle: two halves, since an arc's ends must differ.
         shapes.push_back(std::make_unique<TArco2D>(-1, centre, on, a0, a0 + M_PI));
         shapes.push_back(std::make_unique<TArco2D>(-1, centre, on, a0 + M_PI, a0 + 2 * M_PI));
-        return;
+        return 2;
     }
     shapes.push_back(std::make_unique<TArco2D>(-1, centre, on, a0, a1));
+    return 1;
 }
 
 }  // namespace
@@ -396,8 +398,7 @@ TVectorizeResult Vectorize(const TRaster32& image, const TVectorizeRequest& requ
                     std::make_unique<TLine2D>(-1, ToPoint2D(from.Point), ToPoint2D(v.Point)));
                 ++result.Lines;
             } else {
-                AddArc(result.Shapes, from.Point, v);
-                ++result.Arcs;
+                result.Arcs += AddArc(result.Shapes, from.Point, v);
             }
         }
     }

@@ -116,7 +116,7 @@ struct TVectorizeResult {
     int Traced = 0;                  // pieces the tracer gave
     int Points = 0;                  // their points
     int Removed = 0;                 // pieces below the size limit
-    int Arcs = 0, Lines = 0;         // of the refit
+    int Arcs = 0, Lines = 0;         // shapes of the refit
     std::vector<TTracedPath> Paths;  // the pieces kept, placed in the drawing
     // What accepting adds to the drawing: the paths as polylines, or with a
     // refit its lines and arcs.
