@@ -48,6 +48,7 @@ class TfrmGCodeEditor;
 class TfrmGRBL;
 class TMachiningCommands;
 class TfrmLayer;
+class TVectorizeSheet;
 struct TRaster32;
 
 // The kind of the file opened last.
@@ -84,6 +85,8 @@ public:
     // The output command (write all / write one).
     TGCodeOutput& Output() { return *output_; }
     TSimulationSheet& Simulation() { return *simulation_; }
+    // The vectorize command (Tools > Vectorize).
+    TVectorizeSheet& Vectorize() { return *vectorize_; }
     // The G-code editor, made when first asked for.
     TfrmGCodeEditor& GCodeEditor();
     bool HasGCodeEditor() const { return !gcodeEditor_.isNull(); }
@@ -224,6 +227,7 @@ private:
     QToolButton* showHidePath_ = nullptr;
     std::unique_ptr<TGCodeOutput> output_;
     std::unique_ptr<TSimulationSheet> simulation_;
+    std::unique_ptr<TVectorizeSheet> vectorize_;
     QPointer<TfrmGCodeEditor> gcodeEditor_;
     QPointer<TBackplot> backplot_;  // a child of the editor
     TfrmGRBL* grblPanel_ = nullptr;  // a child of the window
