@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -92,11 +93,61 @@ Options ParseArgs(int argc, char** argv) {
     return o;
 }
 
+// A black-and-white image as PBM (P4) holds it: rows from the top, each
+// row whole bytes with the leftmost pixel in the highest bit, 1 for black.
+struct Packed {
+    int Width = 0, Height = 0;
+    std::size_t RowBytes = 0;
+    std::vector<unsigned char> Bits;
+
+    void Resize(int w, int h) {
+        Width = w;
+        Height = h;
+        RowBytes = (static_cast<std::size_t>(w) + 7) / 8;
+        Bits.assign(RowBytes * static_cast<std::size_t>(h), 0);
+    }
+    void Set(int x, int y) {
+        Bits[static_cast<std::size_t>(y) * RowBytes + static_cast<std::size_t>(x / 8)] |=
+            static_cast<unsigned char>(0x80 >> (x % 8));
+    }
+};
+
+pztr::Bitmap Unpack(const Packed& p) {
+    pztr::Bitmap image;
+    image.Width = p.Width;
+    image.Height = p.Height;
+    image.Black.resize(static_cast<std::size_t>(p.Width) * static_cast<std::size_t>(p.Height));
+    for (int y = 0; y < p.Height; ++y) {
+        const unsigned char* row = p.Bits.data() + static_cast<std::size_t>(y) * p.RowBytes;
+        std::uint8_t* out =
+            image.Black.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(p.Width);
+        for (int x = 0; x < p.Width; ++x) out[x] = (row[x / 8] >> (7 - x % 8)) & 1;
+    }
+    return image;
+}
+
+Packed Pack(const pztr::Bitmap& image) {
+    Packed p;
+    p.Resize(image.Width, image.Height);
+    for (int y = 0; y < image.Height; ++y)
+        for (int x = 0; x < image.Width; ++x)
+            if (image.At(x, y)) p.Set(x, y);
+    return p;
+}
+
 // Reads a PBM (P1 or P4) or PGM (P5, 8 bits; below half grey is black) image.
-pztr::Bitmap ReadImage(const std::string& path) {
+Packed ReadImage(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     if (!f) throw Failure(1, path + ": cannot open the image");
-    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    f.seekg(0, std::ios::end);
+    const std::streamoff size = f.tellg();
+    f.seekg(0, std::ios::beg);
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        f.read(bytes.data(), size);
+        bytes.resize(static_cast<std::size_t>(f.gcount()));
+    }
     std::size_t pos = 0;
     const auto bad = [&](const std::string& why) { return Failure(1, path + ": " + why); };
     const auto skipSpace = [&] {
@@ -129,30 +180,36 @@ pztr::Bitmap ReadImage(const std::string& path) {
     if (w <= 0 || h <= 0) throw bad("the image has no pixels");
     if (w * h > 256L * 1024 * 1024) throw bad("the image is too large");
     if (kind == '5' && (maxval <= 0 || maxval > 255)) throw bad("only 8-bit grey images are read");
-    pztr::Bitmap image;
-    image.Width = static_cast<int>(w);
-    image.Height = static_cast<int>(h);
-    image.Black.assign(static_cast<std::size_t>(w * h), 0);
+    Packed image;
+    image.Resize(static_cast<int>(w), static_cast<int>(h));
     if (kind == '1') {
-        for (std::size_t k = 0; k < image.Black.size(); ++k) {
-            skipSpace();
-            if (pos >= bytes.size() || (bytes[pos] != '0' && bytes[pos] != '1'))
-                throw bad("the image ends early");
-            image.Black[k] = bytes[pos++] == '1';
-        }
+        for (long y = 0; y < h; ++y)
+            for (long x = 0; x < w; ++x) {
+                skipSpace();
+                if (pos >= bytes.size() || (bytes[pos] != '0' && bytes[pos] != '1'))
+                    throw bad("the image ends early");
+                if (bytes[pos++] == '1') image.Set(static_cast<int>(x), static_cast<int>(y));
+            }
         return image;
     }
     ++pos;  // the single blank after the header
-    const std::size_t rowBytes =
-        kind == '4' ? static_cast<std::size_t>((w + 7) / 8) : static_cast<std::size_t>(w);
+    const std::size_t rowBytes = kind == '4' ? image.RowBytes : static_cast<std::size_t>(w);
     if (pos > bytes.size() || bytes.size() - pos < rowBytes * static_cast<std::size_t>(h))
         throw bad("the image ends early");
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data() + pos);
+    if (kind == '4') {
+        std::copy(data, data + image.Bits.size(), image.Bits.begin());
+        // The padding bits after a row's last pixel are nobody's business.
+        if (w % 8)
+            for (long y = 0; y < h; ++y)
+                image.Bits[static_cast<std::size_t>(y + 1) * image.RowBytes - 1] &=
+                    static_cast<unsigned char>(0xFF << (8 - w % 8));
+        return image;
+    }
     for (long y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const unsigned char*>(bytes.data() + pos) + y * rowBytes;
-        for (long x = 0; x < w; ++x) {
-            const bool black = kind == '4' ? (row[x / 8] >> (7 - x % 8)) & 1 : row[x] * 2 < maxval;
-            image.Black[static_cast<std::size_t>(y * w + x)] = black;
-        }
+        const unsigned char* row = data + static_cast<std::size_t>(y) * rowBytes;
+        for (long x = 0; x < w; ++x)
+            if (row[x] * 2 < maxval) image.Set(static_cast<int>(x), static_cast<int>(y));
     }
     return image;
 }
@@ -226,15 +283,18 @@ using Paths = std::vector<pztr::Path>;
 
 // The outlines through potrace, its curves flattened to within a twentieth of
 // a pixel.
-Paths TraceOutlines(const pztr::Bitmap& image, const Options& o) {
+Paths TraceOutlines(const Packed& image, const Options& o) {
     constexpr int kBits = 8 * static_cast<int>(sizeof(potrace_word));
+    constexpr std::size_t kBytes = sizeof(potrace_word);
     const int dy = (image.Width + kBits - 1) / kBits;
     std::vector<potrace_word> words(static_cast<std::size_t>(dy) * static_cast<std::size_t>(image.Height), 0);
     for (int y = 0; y < image.Height; ++y) {
-        // potrace's row 0 is the bottom one, as in the output.
+        // potrace's row 0 is the bottom one, as in the output; its words hold
+        // the leftmost pixel in the highest bit, as PBM's bytes do.
         potrace_word* row = words.data() + static_cast<std::size_t>(image.Height - 1 - y) * dy;
-        for (int x = 0; x < image.Width; ++x)
-            if (image.At(x, y)) row[x / kBits] |= potrace_word{1} << (kBits - 1 - x % kBits);
+        const unsigned char* in = image.Bits.data() + static_cast<std::size_t>(y) * image.RowBytes;
+        for (std::size_t k = 0; k < image.RowBytes; ++k)
+            row[k / kBytes] |= static_cast<potrace_word>(in[k]) << (8 * (kBytes - 1 - k % kBytes));
     }
     potrace_bitmap_t bitmap{image.Width, image.Height, dy, words.data()};
     std::unique_ptr<potrace_param_t, decltype(&potrace_param_free)> param(potrace_param_default(),
@@ -289,12 +349,18 @@ Paths TraceOutlines(const pztr::Bitmap& image, const Options& o) {
 void WriteDxf(const std::string& file, const Paths& paths) {
     std::string out = "0\nSECTION\n2\nENTITIES\n";
     char number[64];
+    const auto add = [&](const char* code, double v) {
+        out += code;
+        const auto r = std::to_chars(number, number + sizeof number, v, std::chars_format::fixed, 5);
+        out.append(number, r.ptr);
+        out += '\n';
+    };
     for (const pztr::Path& p : paths) {
         out += "0\nLWPOLYLINE\n8\n0\n90\n" + std::to_string(p.Points.size()) + "\n70\n" +
                (p.Closed ? "1" : "0") + "\n";
         for (const pztr::Point& q : p.Points) {
-            std::snprintf(number, sizeof number, "10\n%.5f\n20\n%.5f\n", q.X, q.Y);
-            out += number;
+            add("10\n", q.X);
+            add("20\n", q.Y);
         }
     }
     out += "0\nENDSEC\n0\nEOF\n";
@@ -313,11 +379,19 @@ void WriteDxf(const std::string& file, const Paths& paths) {
 int main(int argc, char** argv) {
     try {
         const Options o = ParseArgs(argc, argv);
-        pztr::Bitmap image = ReadImage(o.Input);
-        Filter(image, o.FilterIterations);
-        if (o.Centerline) RemoveSpecks(image, o.TurdSize);
-        const Paths paths =
-            o.Centerline ? pztr::TraceCenterlines(image, o.ErrorThreshold) : TraceOutlines(image, o);
+        Packed packed = ReadImage(o.Input);
+        Paths paths;
+        if (o.Centerline || o.FilterIterations > 0) {
+            pztr::Bitmap image = Unpack(packed);
+            Filter(image, o.FilterIterations);
+            if (o.Centerline) {
+                RemoveSpecks(image, o.TurdSize);
+                paths = pztr::TraceCenterlines(image, o.ErrorThreshold);
+            } else {
+                packed = Pack(image);
+            }
+        }
+        if (!o.Centerline) paths = TraceOutlines(packed, o);
         WriteDxf(o.Output, paths);
         return 0;
     } catch (const Failure& f) {
