@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "geometry/point.h"
+#include "model/graphic_object.h"
 #include "model/raster.h"
 
 namespace vornik {
 
 class IProgress;
 class TBitmap2D;
-class TObject2D;
 class TPZ_01Cmp2D;
 
 // ---- the black-and-white image ----
