@@ -146,6 +146,24 @@ TEST_F(VectorizeWindow, AFailingTracerLeavesTheDrawingAsItWas) {
     EXPECT_EQ(Picture()->Image, original);
 }
 
+TEST_F(VectorizeWindow, ClosingThePanelDropsThePreview) {
+    Start();
+    Preview();
+    ASSERT_NE(S().Result(), nullptr);
+    ASSERT_FALSE(w->Scene().MarkerContainer.Empty());
+    // The panel's close box and Escape hide it without the sheet's buttons.
+    w->ToolWin().HidePanel();
+    EXPECT_FALSE(S().Active());
+    EXPECT_EQ(S().Result(), nullptr);
+    EXPECT_TRUE(w->Scene().MarkerContainer.Empty());
+    EXPECT_TRUE(Traced().empty());
+    EXPECT_EQ(Picture()->Image, original);
+    // The command starts again.
+    Start();
+    EXPECT_FALSE(S().sbtVectDone->isEnabled());
+    S().sbtVectCancel->click();
+}
+
 TEST_F(VectorizeWindow, ThresholdsAndTheOriginal) {
     Start();
     S().chkViewOriginal->click();
