@@ -43,6 +43,7 @@
 #include "app/machining/machining_commands.h"
 #include "app/text_sheet.h"
 #include "app/machining/tp2geo_dialog.h"
+#include "app/vectorize_sheet.h"
 #include "app/progress_bar.h"
 #include "config/file_util.h"
 #include "config/ini_file.h"
@@ -224,6 +225,7 @@ TfrmMain::~TfrmMain() {
     delete grblPanel_;
     grblPanel_ = nullptr;
     simulation_.reset();
+    vectorize_.reset();
     delete toolWin_;
     toolWin_ = nullptr;
 }
@@ -813,6 +815,11 @@ void TfrmMain::BuildMachining() {
     cncTree_->OnTp2Geo = [this](TOpManagerField& op) { machining_->ToolpathToGeometry(op); };
     connect(showHidePath_, &QToolButton::clicked, this,
             [this] { machining_->ShowHideAll(); });
+    vectorize_ = std::make_unique<TVectorizeSheet>(session_, *toolWin_, *dialogs_,
+                                                   [this](const QString& t) { SetStatusMessage(t); });
+    vectorize_->OpenLayersDialog = [this] { OpenLayersDialog(); };
+    connect(Action("sbtVect"), &QAction::triggered, this, [this] { vectorize_->Start(); });
+    Action("sbtVect")->setEnabled(true);
 }
 
 void TfrmMain::ShowOperations() {

@@ -52,6 +52,7 @@ class TfrmGRBL;
 class TMachiningCommands;
 class TTextSheet;
 class TfrmLayer;
+class TVectorizeSheet;
 struct TRaster32;
 
 // The kind of the file opened last.
@@ -88,6 +89,8 @@ public:
     // The output command (write all / write one).
     TGCodeOutput& Output() { return *output_; }
     TSimulationSheet& Simulation() { return *simulation_; }
+    // The vectorize command (Tools > Vectorize).
+    TVectorizeSheet& Vectorize() { return *vectorize_; }
     // The G-code editor, made when first asked for.
     TfrmGCodeEditor& GCodeEditor();
     bool HasGCodeEditor() const { return !gcodeEditor_.isNull(); }
@@ -235,6 +238,7 @@ private:
     QToolButton* showHidePath_ = nullptr;
     std::unique_ptr<TGCodeOutput> output_;
     std::unique_ptr<TSimulationSheet> simulation_;
+    std::unique_ptr<TVectorizeSheet> vectorize_;
     QPointer<TfrmGCodeEditor> gcodeEditor_;
     QPointer<TBackplot> backplot_;  // a child of the editor
     TfrmGRBL* grblPanel_ = nullptr;  // a child of the window

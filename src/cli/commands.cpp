@@ -57,6 +57,12 @@ const std::vector<Subcommand>& Subcommands() {
          "[--min-power PCT] [--max-power PCT] [--overscan D] [--blank-rapid D] [--laser-mode m3|m4] "
          "[--laser-lib FILE] [--laser N|NAME]",
          RunEngrave},
+        {"trace",
+         "Trace the black areas of an image (after a threshold) as outlines, or thin strokes as centre "
+         "lines, and save them as polylines, or lines and arcs, of a drawing.",
+         "IMAGE -o OUT.tvd [--threshold N] [--turdsize N] [--arcs TOL] [--centerline] [--origin X,Y|NAME] "
+         "[--width W] [--height H]",
+         RunTrace},
         {"pocket",
          "Chain a drawing, DXF or SVG file, add a laser pocket operation, calculate it and save the drawing.",
          "IN -o OUT.tvd --type rings|hatch [--step-over PCT] [--angle DEG] [--spiral] [--keep-down] "
