@@ -402,6 +402,7 @@ const TCadCommands::TCommand& TCadCommands::CommandOf(void (TCadCommands::*run)(
         {.Tag = 1602, .Icon = "linetan2", .Hint = "mnuLineTan2", .Snap = S::Off, .Run = &TCadCommands::CmdLineTangentTwo},
         {.Tag = 1603, .Icon = "linetanangle", .Hint = "mnuLineTanAngle", .Snap = S::Off, .Values = P::TangentLine, .Run = &TCadCommands::CmdLineTangentAngle},
         {.Tag = 1604, .Icon = "circletan1", .Hint = "mnuCircleTan1", .Run = &TCadCommands::CmdCircleTouching},
+        {.Tag = 1010, .Icon = "save", .Hint = "mnuExportSel", .Snap = S::Off, .Run = &TCadCommands::CmdExportSelection},
         {.Tag = 1208, .Icon = "movenode", .Hint = "212", .Snap = S::Off, .Run = &TCadCommands::CmdMoveNode},
         {.Tag = 1402, .Icon = "distance", .Hint = "250", .Live = true, .Run = &TCadCommands::CmdDistance},
         {.Tag = 1404, .Icon = "objinfo", .Hint = "232", .Snap = S::Off, .Run = &TCadCommands::CmdSelectEntity},
@@ -528,6 +529,33 @@ void TCadCommands::CmdLineTangentAngle() {
 
 void TCadCommands::CmdCircleTouching() {
     StartPick(CommandOf(&TCadCommands::CmdCircleTouching), false, TMyArcoTan1::StaticClass());
+}
+
+void TCadCommands::CmdExportSelection() {
+    StartSelection(CommandOf(&TCadCommands::CmdExportSelection), [this](const std::vector<std::int32_t>& ids) {
+        if (OnExportSelection) OnExportSelection(ids);
+    });
+}
+
+void TCadCommands::StartSelection(const TCommand& command,
+                                  std::function<void(const std::vector<std::int32_t>&)> done) {
+    std::unique_ptr<TPZ_50SelectObjectsParam> p;
+    if (winSelect_)
+        p = std::make_unique<TPZ_51WinSelectObjectsParam>();
+    else
+        p = std::make_unique<TPZ_50SelectObjectsParam>();
+    p->AfterState = TPZ_50SelectionDone::StaticClass();
+    p->OnSelected = [this](TPZ_50SelectObjectsParam&, TGraphicObject* o, bool added, int) {
+        if (o && added && OnObjectPicked) OnObjectPicked(*o);
+    };
+    p->OnDone = [done = std::move(done)](TPZ_50SelectObjectsParam& sel) {
+        std::vector<std::int32_t> ids;
+        for (TGraphicObject* o : sel.Selected()) ids.push_back(o->ID);
+        done(ids);
+    };
+    const bool window = winSelect_;
+    Start(command, window ? TPZ_51WinSelectObjects::StaticClass() : TPZ_50SelectObjects::StaticClass(),
+          std::move(p));
 }
 
 void TCadCommands::StartPick(const TCommand& command, bool twoObjects, TCADStateClass after,

@@ -84,6 +84,10 @@ public:
     void CmdLineTangentTwo();
     void CmdLineTangentAngle();
     void CmdCircleTouching();
+    // Export selection: the objects picked (or taken by a window, as the
+    // window-select toggle says) go to OnExportSelection when the selection ends.
+    void CmdExportSelection();
+    std::function<void(const std::vector<std::int32_t>&)> OnExportSelection;
     // Move node and distance of the edit tool bar.
     void CmdMoveNode();
     void CmdDistance();
@@ -162,6 +166,9 @@ private:
     void Start(const TCommand& command, TCADStateClass state, std::unique_ptr<TPZ_00CADPrgParam> param);
     // Positions a finished object (or a container to explode).
     void StartPositioned(const TCommand& command, std::unique_ptr<TObject2D> object, bool explode);
+    // Selects objects by picks or by a window (the toggle's choice) and hands
+    // their IDs to `done` when the selection ends (Enter or Done after picks).
+    void StartSelection(const TCommand& command, std::function<void(const std::vector<std::int32_t>&)> done);
     // Picks one object (or two) for `after`, the state that does the command's work.
     void StartPick(const TCommand& command, bool twoObjects, TCADStateClass after,
                    std::unique_ptr<TPZ_50SelectObjectsParam> param = nullptr);

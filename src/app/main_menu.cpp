@@ -42,7 +42,7 @@ void TfrmMain::BuildMenuBar() {
     const TMenuTable menus[] = {
         {"mnuBarFile",
          "&File",
-         {"sbtNew", "sbtOpen", ">mnuRecentF", "mnuMerge", "-", "mnuSave", "mnuSaveAs", "mnuExport", "-",
+         {"sbtNew", "sbtOpen", ">mnuRecentF", "mnuMerge", "-", "mnuSave", "mnuSaveAs", "mnuExport", "mnuExportSel", "-",
           "sbtExit"}},
         {"mnuBarEdit",
          "&Edit",

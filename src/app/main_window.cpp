@@ -420,6 +420,7 @@ void TfrmMain::BuildMenus() {
     // Save with its two modes.
     auto* saveMenu = new QMenu(this);
     AddAction(nullptr, "mnuExport", "Export as DXF or SVG...", nullptr);
+    AddAction(nullptr, "mnuExportSel", "Export the selection as DXF or SVG...", nullptr);
     auto* mnuSave = new QAction("Save", this);
     mnuSave->setObjectName("mnuSave");
     saveMenu->addAction(mnuSave);
@@ -499,6 +500,8 @@ void TfrmMain::ConnectCommands() {
     on("mnuSave", [mode] { mode(false); });
     on("mnuSaveAs", [mode] { mode(true); });
     on("mnuExport", [this] { ExportDrawing(); });
+    on("mnuExportSel", [this] { cad_->CmdExportSelection(); });
+    cad_->OnExportSelection = [this](const std::vector<std::int32_t>& ids) { ExportDrawing(&ids); };
     on("sbtExit", [this] { close(); });
     on("sbtSetting", [this] { toolWin_->OpenSettings(); });
     on("mnuCncNew", [this] { DeleteAllOperations(); });
@@ -961,7 +964,7 @@ void TfrmMain::LoadBlockLibrary(const std::filesystem::path& file) {
     }
 }
 
-void TfrmMain::ExportDrawing() {
+void TfrmMain::ExportDrawing(const std::vector<std::int32_t>* only) {
     if (drawing_->ObjectsCount() == 0) {
         dialogs_->Message(IDialogs::Icon::Warning, Q(language_.StringText("406")),
                           Q(language_.StringText("405")));
@@ -974,7 +977,7 @@ void TfrmMain::ExportDrawing() {
     if (chosen.isEmpty()) return;
     try {
         // Written whole or not at all; other programs read it back.
-        const TExportResult r = ExportDrawingFile(ToPath(chosen), *drawing_);
+        const TExportResult r = ExportDrawingFile(ToPath(chosen), *drawing_, only);
         QString text = Q(language_.StringText("strExported"))
                            .replace(QLatin1String("%1"), QString::number(r.Shapes))
                            .replace(QLatin1String("%2"), chosen);

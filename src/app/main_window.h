@@ -134,7 +134,8 @@ public:
     // Save and Save As run the same dialog sequence.
     void SaveDrawing(bool saveAs);
     // File > Export: the drawing as DXF (version 12) or SVG for other programs.
-    void ExportDrawing();
+    // The drawing, or only the objects of `only`, as DXF or SVG.
+    void ExportDrawing(const std::vector<std::int32_t>* only = nullptr);
     // The first command-line argument, opened when the window is first shown.
     QString StartFile;
 

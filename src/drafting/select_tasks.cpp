@@ -234,6 +234,19 @@ bool TPZ_50SelectPoint::ProcessEvent(TCADEventKind event, std::uint8_t mouseButt
     }
 }
 
+// ---- the end of a selection ----
+
+VORNIK_DEFINE_CAD_STATE(TPZ_50SelectionDone)
+
+TPZ_50SelectionDone::TPZ_50SelectionDone(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next)
+    : TPZ_00Task(owner, param, next) {
+    if (auto* p = dynamic_cast<TPZ_50SelectObjectsParam*>(Param); p && p->OnDone && !p->Selected().empty())
+        p->OnDone(*p);
+    View().ClearFeedback();
+    FreeParam();
+    next = Owner.DefaultState();
+}
+
 // ---- window selection ----
 
 namespace {

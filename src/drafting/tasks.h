@@ -81,6 +81,8 @@ public:
     // Called with the parameter, the object (none after a window selection),
     // whether it was added and the pick code.
     std::function<void(TPZ_50SelectObjectsParam&, TGraphicObject*, bool added, int pickCode)> OnSelected;
+    // Told the finished selection by TPZ_50SelectionDone.
+    std::function<void(TPZ_50SelectObjectsParam&)> OnDone;
     // Only objects it accepts can be picked; none accepts every object.
     std::function<bool(const TObject2D&)> SelectionFilter;
     // What the point-and-arc selection picks.
@@ -282,6 +284,14 @@ public:
 
 class TPZ_50SelectPoint : public TPZ_00Task {
     VORNIK_TASK(TPZ_50SelectPoint)
+};
+
+// The end of a selection whose work the window does: OnDone gets the
+// selection (when it holds anything), then the idle state follows.
+class TPZ_50SelectionDone : public TPZ_00Task {
+    VORNIK_CAD_STATE(TPZ_50SelectionDone)
+public:
+    TPZ_50SelectionDone(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next);
 };
 
 class TPZ_51WinSelectObjects : public TPZ_00Task {

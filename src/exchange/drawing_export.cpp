@@ -1,5 +1,7 @@
 #include "exchange/drawing_export.h"
 
+#include <unordered_set>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -182,13 +184,34 @@ std::string HexColour(std::uint32_t c) {
     return s;
 }
 
+// The box of the shapes' points and circles (arcs by their whole circle:
+// a page a little too large never cuts a shape off).
+TRect2D ShapesExtent(const std::vector<TExportShape>& shapes) {
+    if (shapes.empty()) return {{0, 0}, {0, 0}};
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    const auto add = [&](double x, double y) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    };
+    for (const TExportShape& s : shapes) {
+        for (const TPoint2D& p : s.Points) add(p.X, p.Y);
+        if (s.Kind == TExportShape::TKind::Arc || s.Kind == TExportShape::TKind::Circle) {
+            add(s.Centre.X - s.Radius, s.Centre.Y - s.Radius);
+            add(s.Centre.X + s.Radius, s.Centre.Y + s.Radius);
+        }
+    }
+    return {{x0, y0}, {x1, y1}};
+}
+
 }  // namespace
 
-std::vector<TExportShape> ExportShapes(TPZ_01Cmp2D& drawing, int* leftOut) {
+std::vector<TExportShape> ExportShapes(TPZ_01Cmp2D& drawing, int* leftOut, const std::vector<std::int32_t>* only) {
     std::vector<TExportShape> shapes;
     int skipped = 0;
     ShapeCollector collector(drawing, shapes, skipped);
+    std::unordered_set<std::int32_t> wanted;
+    if (only) wanted.insert(only->begin(), only->end());
     drawing.Objects.ForEach([&](TGraphicObject& o) {
+        if (only && !wanted.contains(o.ID)) return;
         auto* o2 = dynamic_cast<TObject2D*>(&o);
         if (!o2) {
             ++skipped;
@@ -201,9 +224,9 @@ std::vector<TExportShape> ExportShapes(TPZ_01Cmp2D& drawing, int* leftOut) {
     return shapes;
 }
 
-std::string DrawingToDxf(TPZ_01Cmp2D& drawing, TExportResult* result) {
+std::string DrawingToDxf(TPZ_01Cmp2D& drawing, TExportResult* result, const std::vector<std::int32_t>* only) {
     int leftOut = 0;
-    const std::vector<TExportShape> shapes = ExportShapes(drawing, &leftOut);
+    const std::vector<TExportShape> shapes = ExportShapes(drawing, &leftOut, only);
     int highest = 0;
     for (const auto& s : shapes) highest = std::max(highest, s.Layer);
     TRect2D ext = kEmptyRect2D;
@@ -302,11 +325,14 @@ std::string DrawingToDxf(TPZ_01Cmp2D& drawing, TExportResult* result) {
     return w.Text();
 }
 
-std::string DrawingToSvg(TPZ_01Cmp2D& drawing, TExportResult* result) {
+std::string DrawingToSvg(TPZ_01Cmp2D& drawing, TExportResult* result, const std::vector<std::int32_t>* only) {
     int leftOut = 0;
-    const std::vector<TExportShape> shapes = ExportShapes(drawing, &leftOut);
+    const std::vector<TExportShape> shapes = ExportShapes(drawing, &leftOut, only);
     TRect2D ext = kEmptyRect2D;
-    drawing.GetExtension(ext);
+    if (only)
+        ext = ShapesExtent(shapes);
+    else
+        drawing.GetExtension(ext);
     if (shapes.empty()) ext = {{0, 0}, {0, 0}};
     const double x0 = ext.FirstEdge.X, y0 = ext.FirstEdge.Y;
     const double w = std::max(ext.SecondEdge.X - x0, 0.0), h = std::max(ext.SecondEdge.Y - y0, 0.0);
@@ -371,16 +397,17 @@ std::string DrawingToSvg(TPZ_01Cmp2D& drawing, TExportResult* result) {
     return out;
 }
 
-TExportResult ExportDrawingFile(const std::filesystem::path& file, TPZ_01Cmp2D& drawing) {
+TExportResult ExportDrawingFile(const std::filesystem::path& file, TPZ_01Cmp2D& drawing,
+                                const std::vector<std::int32_t>* only) {
     std::string ext = file.extension().string();
     for (char& c : ext)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     TExportResult result;
     std::string text;
     if (ext == ".dxf")
-        text = DrawingToDxf(drawing, &result);
+        text = DrawingToDxf(drawing, &result, only);
     else if (ext == ".svg")
-        text = DrawingToSvg(drawing, &result);
+        text = DrawingToSvg(drawing, &result, only);
     else
         throw std::runtime_error(file.string() + ": drawings are exported as .dxf or .svg");
     WriteFileAtomic(file, text);

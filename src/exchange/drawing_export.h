@@ -33,20 +33,27 @@ struct TExportResult {
 // references' transformations) as shapes. A circle or an arc whose
 // transformation stretches it unevenly becomes a polyline. Objects whose
 // layer is hidden are left out, as they are from the drawing's extents.
-std::vector<TExportShape> ExportShapes(TPZ_01Cmp2D& drawing, int* leftOut = nullptr);
+// With `only`, just the objects of those IDs.
+std::vector<TExportShape> ExportShapes(TPZ_01Cmp2D& drawing, int* leftOut = nullptr,
+                                       const std::vector<std::int32_t>* only = nullptr);
 
 // The text of a DXF file of version 12: the layer table (every layer up to
 // the highest one used, in order, so a reader that numbers layers by their
 // entries finds each shape on its own number) and the shapes as POINT,
 // LINE, ARC, CIRCLE and POLYLINE entities.
-std::string DrawingToDxf(TPZ_01Cmp2D& drawing, TExportResult* result = nullptr);
+std::string DrawingToDxf(TPZ_01Cmp2D& drawing, TExportResult* result = nullptr,
+                         const std::vector<std::int32_t>* only = nullptr);
 // The text of an SVG file in millimetres (one user unit a millimetre, y up
 // as in the drawing by a flip of the whole), one group per layer named after
 // it, stroked in the layer's colour; arcs as elliptical-arc path commands.
-std::string DrawingToSvg(TPZ_01Cmp2D& drawing, TExportResult* result = nullptr);
+// The page fits what is exported.
+std::string DrawingToSvg(TPZ_01Cmp2D& drawing, TExportResult* result = nullptr,
+                         const std::vector<std::int32_t>* only = nullptr);
 
 // Writes the drawing to `file` by its extension (.dxf or .svg) whole or not
 // at all. Throws std::runtime_error naming the file.
-TExportResult ExportDrawingFile(const std::filesystem::path& file, TPZ_01Cmp2D& drawing);
+// With `only`, just the objects of those IDs (a selection).
+TExportResult ExportDrawingFile(const std::filesystem::path& file, TPZ_01Cmp2D& drawing,
+                                const std::vector<std::int32_t>* only = nullptr);
 
 }  // namespace vornik

@@ -22,6 +22,7 @@
 #include "app/main_window.h"
 #include "app/offset_sheet.h"
 #include "drafting/tasks.h"
+#include "exchange/drawing_import.h"
 #include "fake_dialogs.h"
 #include "model/drawing.h"
 #include "model/primitives.h"
@@ -434,4 +435,28 @@ TEST_F(CadWindowTest, ConstructionCommandsAddTheirLineOrSayWhyNot) {
     EXPECT_EQ(Objects().size(), 4u);
     ASSERT_FALSE(dialogs.Shown.isEmpty());
     EXPECT_TRUE(dialogs.Shown.back().contains(QString::fromStdString(language.StringText("432"))));
+}
+
+// Export the selection: the picked line alone goes to the file.
+TEST_F(CadWindowTest, ExportSelectionWritesOnlyThePickedObjects) {
+    test::TempDir dir;
+    w.Scene().ZoomToBox(TPoint3D(-100, -100, 0), TPoint3D(100, 100, 0));
+    w.Drawing().AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D(-50, 0), TPoint2D(-10, 0)));
+    w.Drawing().AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D(10, 30), TPoint2D(50, 30)));
+    w.Scene().Rebuild(false);
+    Trigger("mnuExportSel");
+    const QPoint p = Px(30, 30);
+    QTest::mouseMove(View(), p);
+    QTest::mousePress(View(), Qt::LeftButton, {}, p);
+    QTest::mouseRelease(View(), Qt::LeftButton, {}, p);
+    const auto file = dir.path() / "picked.dxf";
+    dialogs.Files.push_back(QString::fromStdString(file.string()));
+    w.Cad().EnterPressed();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    TPZ_01Cmp2D back;
+    ASSERT_EQ(ImportDrawing(file, {}, back).Objects, 1);
+    TRect2D box = kEmptyRect2D;
+    back.GetExtension(box);
+    EXPECT_NEAR(box.FirstEdge.X, 10, 1e-6);
+    EXPECT_TRUE(w.StatusMessage().startsWith("Exported 1 shape")) << w.StatusMessage().toStdString();
 }

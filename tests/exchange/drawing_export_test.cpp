@@ -10,6 +10,7 @@
 #include "dxf_test_util.h"
 #include "exchange/drawing_import.h"
 #include "geometry_asserts.h"
+#include "model/primitives.h"
 #include "test_support.h"
 
 namespace vornik {
@@ -120,6 +121,33 @@ TEST_F(DrawingExportTest, SvgReadsBackTheSameGeometry) {
     for (auto& s : before)
         if (s.Kind == TExportShape::TKind::Line) s.Kind = TExportShape::TKind::Polyline;
     ExpectSameShapes(before, after, shift);
+}
+
+// A selection exported alone: only its shapes, on an SVG page that fits them.
+TEST_F(DrawingExportTest, ASelectionExportsOnlyItsObjects) {
+    std::vector<std::int32_t> first;
+    original.Objects.ForEach([&](TGraphicObject& o) {
+        if (first.size() < 2) first.push_back(o.ID);
+    });
+    const auto all = ExportShapes(original), some = ExportShapes(original, nullptr, &first);
+    ASSERT_EQ(some.size(), 2u);
+    ExpectSameShapes({all.begin(), all.begin() + 2}, some, {0, 0});
+    EXPECT_EQ(ExportDrawingFile(dir / "some.dxf", original, &first).Shapes, 2);
+    ExportDrawingFile(dir / "some.svg", original, &first);
+    // The circle alone: a page of its own size.
+    std::vector<std::int32_t> circle;
+    original.Objects.ForEach([&](TGraphicObject& o) {
+        if (dynamic_cast<TCerchio2D*>(&o)) circle.push_back(o.ID);
+    });
+    ASSERT_EQ(circle.size(), 1u);
+    ExportDrawingFile(dir / "circle.svg", original, &circle);
+    TPZ_01Cmp2D back;
+    ImportDrawing(dir / "circle.svg", {}, back);
+    ASSERT_EQ(back.ObjectsCount(), 1);
+    TRect2D page = kEmptyRect2D;
+    back.GetExtension(page);
+    EXPECT_NEAR(page.SecondEdge.X - page.FirstEdge.X, 8, 1e-3);
+    EXPECT_NEAR(page.FirstEdge.X, 0, 1e-3);  // at the page's left edge
 }
 
 TEST(DrawingExport, EmptyDrawingWritesValidFilesWithNoShapes) {
