@@ -19,6 +19,8 @@ int RunTp2Geo(const std::vector<std::string>& args, CliEnv& env);
 int RunEngrave(const std::vector<std::string>& args, CliEnv& env);
 int RunPocket(const std::vector<std::string>& args, CliEnv& env);
 int RunLayers(const std::vector<std::string>& args, CliEnv& env);
+int RunTransform(const std::vector<std::string>& args, CliEnv& env);
+int RunClean(const std::vector<std::string>& args, CliEnv& env);
 
 // The one-line description of an option of a command for its --help, or ""
 // when it has none.
