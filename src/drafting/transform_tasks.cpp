@@ -120,15 +120,14 @@ TPZ_80TrasformaOggetti::TPZ_80TrasformaOggetti(TPZ_00CADProg& owner, TPZ_00CADPr
     SetDescriptionKey("478");
     // The selection's frame as orientation until the first click.
     const TRect2D& box = P().SelectionBox;
-    P().RubberLine->ControlPoints.Put(0, box.FirstEdge);
-    P().RubberLine->ControlPoints.SetPoint(1, box.SecondEdge);
-    if (Owner.ViewPort()) View().SetRubberBand(P().RubberLine.get());
+    frame_ = std::make_unique<TFrame2D>(-1, box.FirstEdge, box.SecondEdge);
+    if (Owner.ViewPort()) View().SetRubberBand(frame_.get());
 }
 
 TPZ_80TrasformaOggetti::~TPZ_80TrasformaOggetti() = default;
 
 void TPZ_80TrasformaOggetti::StopState() {
-    if (Param && Owner.ViewPort()) View().SetRubberBand(nullptr);
+    if (Owner.ViewPort()) View().SetRubberBand(nullptr);
     if (Param) DropPreview();
     TPZ_00Task::StopState();
 }
@@ -194,6 +193,7 @@ bool TPZ_80TrasformaOggetti::ProcessEvent(TCADEventKind event, std::uint8_t mous
                 param.Clicks = 1;
                 param.RubberLine->ControlPoints.Put(0, p);
                 param.RubberLine->ControlPoints.SetPoint(1, p);
+                if (Owner.ViewPort()) View().SetRubberBand(param.RubberLine.get());
                 return false;
             }
             Update(p);

@@ -104,6 +104,8 @@ private:
     void DropPreview();
     bool Apply(TCADStateClass& next);
     std::vector<TObject2D*> Objects() const;
+    // The selection's frame, shown until the first click.
+    std::unique_ptr<TFrame2D> frame_;
 };
 
 }  // namespace vornik

@@ -1,6 +1,7 @@
 #include "model/undo.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "config/reporting.h"
 #include "geometry/exceptions.h"
@@ -58,14 +59,40 @@ void RestoreFrom(TGraphicObject& live, const TGraphicObject& snapshot) {
 
 }  // namespace
 
+// Finds objects by ID. The drawing walks its list for every ID; a record of
+// many objects (a transform of a whole drawing) looks them up in a map
+// built in one walk instead. The map is only for steps that neither add nor
+// delete objects.
+class TObjectFinder {
+public:
+    TObjectFinder(const TPZ_01Cmp2D& drawing, std::size_t lookups) : drawing_(drawing) {
+        if (lookups < 32) return;
+        drawing.Objects.ForEach([&](TGraphicObject& o) { map_.emplace(o.ID, &o); });
+        built_ = true;
+    }
+    TGraphicObject* Find(std::int32_t id) const {
+        if (!built_) return drawing_.GetObject(id);
+        auto it = map_.find(id);
+        return it == map_.end() ? nullptr : it->second;
+    }
+
+private:
+    const TPZ_01Cmp2D& drawing_;
+    std::unordered_map<std::int32_t, TGraphicObject*> map_;
+    bool built_ = false;
+};
+
 // Reads one entry's data in order and performs its steps. Every step
 // returns false when it found no object to work on, which ends the replay.
 class TUndoRedo::Replay {
 public:
     // With `capture`, every object about to change is captured for redo.
     Replay(TPZ_01Cmp2D& drawing, std::span<const std::uint8_t> data,
-           std::vector<TRedoAction>* capture = nullptr)
-        : drawing_(drawing), r_(data, "TUndoRedo.Undo: Invalid undo data."), capture_(capture) {}
+           std::vector<TRedoAction>* capture = nullptr, const TObjectFinder* finder = nullptr)
+        : drawing_(drawing),
+          r_(data, "TUndoRedo.Undo: Invalid undo data."),
+          capture_(capture),
+          finder_(finder) {}
 
     std::unique_ptr<TGraphicObject> Snapshot() {
         if (r_.AtEnd()) return nullptr;
@@ -85,7 +112,7 @@ public:
     bool Restore() {
         auto snap = Snapshot();
         if (!snap) return false;
-        if (TGraphicObject* live = drawing_.GetObject(snap->ID)) {
+        if (TGraphicObject* live = finder_ ? finder_->Find(snap->ID) : drawing_.GetObject(snap->ID)) {
             Capture(TRedoAction::Restore, *live);
             RestoreFrom(*live, *snap);
         }
@@ -145,6 +172,7 @@ private:
     TPZ_01Cmp2D& drawing_;
     TStreamReader r_;
     std::vector<TRedoAction>* capture_;
+    const TObjectFinder* finder_;
 };
 
 void TUndoRedo::Record(std::uint8_t kind, std::span<const std::int32_t> ids, bool joinPrevious) {
@@ -166,8 +194,9 @@ void TUndoRedo::Record(std::uint8_t kind, std::span<const std::int32_t> ids, boo
             w.WriteI32(ids[i + 1]);
         }
     } else {
+        const TObjectFinder finder(drawing_, ids.size());
         for (std::int32_t id : ids) {
-            TGraphicObject* o = drawing_.GetObject(id);
+            TGraphicObject* o = finder.Find(id);
             if (!o) {
                 w.WriteI16(kNoObject);
                 break;
@@ -209,7 +238,11 @@ void TUndoRedo::Redo() {
     redo_.pop_back();
     // Undone newest first: redone oldest first, each entry's actions backwards.
     for (auto e = step.rbegin(); e != step.rend(); ++e) {
-        for (auto a = e->Actions.rbegin(); a != e->Actions.rend(); ++a) ReplayAction(*a);
+        const bool restoresOnly = std::all_of(e->Actions.begin(), e->Actions.end(), [](const TRedoAction& a) {
+            return a.Op == TRedoAction::Restore;
+        });
+        const TObjectFinder finder(drawing_, restoresOnly ? e->Actions.size() : 0);
+        for (auto a = e->Actions.rbegin(); a != e->Actions.rend(); ++a) ReplayAction(*a, finder);
         TUndoObj entry = e->Entry;
         data_.resize(position_);
         entry.Position = static_cast<std::int64_t>(position_);
@@ -220,10 +253,10 @@ void TUndoRedo::Redo() {
     drawing_.RepaintViewports();
 }
 
-void TUndoRedo::ReplayAction(const TRedoAction& action) {
+void TUndoRedo::ReplayAction(const TRedoAction& action, const TObjectFinder& finder) {
     switch (action.Op) {
         case TRedoAction::Restore:
-            Replay(drawing_, action.Snapshot).Restore();
+            Replay(drawing_, action.Snapshot, nullptr, &finder).Restore();
             break;
         case TRedoAction::ReAdd:
             if (!drawing_.GetObject(action.ID)) Replay(drawing_, action.Snapshot).ReAdd();
@@ -247,7 +280,11 @@ void TUndoRedo::UndoEntry(std::vector<TRedoEntry>& redoStep) {
     redo.Entry = entry;
     redo.Data.assign(data_.begin() + static_cast<std::ptrdiff_t>(position_),
                      data_.begin() + static_cast<std::ptrdiff_t>(std::max(end, position_)));
-    Replay replay(drawing_, std::span(data_).subspan(position_, redo.Data.size()), &redo.Actions);
+    // Entries that only restore may look their many objects up in a map.
+    const bool restoresOnly =
+        entry.Kind == ukRestoreN || entry.Kind == ukTrimLines || entry.Kind == ukTrimArcs;
+    const TObjectFinder finder(drawing_, restoresOnly ? static_cast<std::size_t>(entry.Count) : 0);
+    Replay replay(drawing_, std::span(data_).subspan(position_, redo.Data.size()), &redo.Actions, &finder);
 
     auto times = [](std::int32_t n, auto step) {
         for (std::int32_t i = 0; i < n; ++i)

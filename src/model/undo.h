@@ -19,6 +19,7 @@ namespace vornik {
 
 class TPZ_01Cmp2D;
 class TGraphicObject;
+class TObjectFinder;
 
 // The change a record stands for; the numbers are stored nowhere but name the
 // replay (see TUndoRedo::Undo).
@@ -110,7 +111,7 @@ public:
 private:
     class Replay;
     void UndoEntry(std::vector<TRedoEntry>& redoStep);
-    void ReplayAction(const TRedoAction& action);
+    void ReplayAction(const TRedoAction& action, const TObjectFinder& finder);
     TPZ_01Cmp2D& drawing_;
     std::vector<TUndoObj> entries_;
     // Per undone user step its entries, newest first as they were undone.

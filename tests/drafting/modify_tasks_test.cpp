@@ -111,8 +111,10 @@ TEST_F(TransformTasksTest, CopiesThreeTimesByTwoClicks) {
     StartTransform(TPZ_81TraslaSelectedObjects::StaticClass(), {Point2D(0, 2)});
     ASSERT_EQ(prog.CurrentOperation, TPZ_81TraslaSelectedObjects::StaticClass());
     EXPECT_EQ(Prompt(), Text("478"));
+    EXPECT_NE(dynamic_cast<TFrame2D*>(view.RubberBand), nullptr);
     Click(20, 20);
     EXPECT_EQ(Prompt(), Text("479"));
+    EXPECT_NE(dynamic_cast<TLine2D*>(view.RubberBand), nullptr);
     Click(30, 20);
     EXPECT_TRUE(Idle());
     ASSERT_EQ(drawing.ObjectsCount(), 4);

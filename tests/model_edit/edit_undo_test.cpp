@@ -198,3 +198,23 @@ TEST_F(EditTest, UndoTwiceRedoTwiceWalksBothSteps) {
 
 }  // namespace
 }  // namespace vornik::test
+
+namespace vornik::test {
+namespace {
+
+// Many objects are looked up through a map instead of one list walk each.
+TEST_F(EditTest, UndoAndRedoOfATransformOfManyObjects) {
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 100; ++i) ids.push_back(Line(i, 0, i, 1));
+    const auto before = SavedRecords(d);
+    ApplyTransform(Target(), ids, {RotateMatrix(Point2D(3, 3), 1), TTransformKind::Rotate});
+    const auto after = SavedRecords(d);
+    ASSERT_NE(after, before);
+    undo.Undo();
+    EXPECT_EQ(SavedRecords(d), before);
+    undo.Redo();
+    EXPECT_EQ(SavedRecords(d), after);
+}
+
+}  // namespace
+}  // namespace vornik::test

@@ -1,4 +1,6 @@
 // The transforms of a selection: moved in place, or added as copies.
+#include <unordered_map>
+
 #include "model/drawing.h"
 #include "model/edit/edit_support.h"
 #include "model/undo.h"
@@ -68,9 +70,20 @@ std::unique_ptr<TGraphicObject> TransformedCopy(const TObject2D& o, const TMatri
 
 std::vector<std::int32_t> ApplyTransform(TEditTarget t, std::span<const std::int32_t> ids,
                                          const TTransformApply& apply) {
+    // One walk of the drawing instead of a search of its list per ID.
+    std::unordered_map<std::int32_t, TObject2D*> byId;
+    if (ids.size() > 1)
+        t.Drawing.Objects.ForEach([&](TGraphicObject& o) {
+            if (auto* o2D = dynamic_cast<TObject2D*>(&o)) byId.emplace(o.ID, o2D);
+        });
+    auto find = [&](std::int32_t id) -> TObject2D* {
+        if (ids.size() <= 1) return dynamic_cast<TObject2D*>(t.Drawing.GetObject(id));
+        auto it = byId.find(id);
+        return it == byId.end() ? nullptr : it->second;
+    };
     std::vector<TObject2D*> objects;
     for (std::int32_t id : ids)
-        if (auto* o = dynamic_cast<TObject2D*>(t.Drawing.GetObject(id))) {
+        if (TObject2D* o = find(id)) {
             if (o->PendingTransform()) o->SetPendingTransform(TMatrix4());
             objects.push_back(o);
         }
