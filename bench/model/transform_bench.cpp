@@ -21,7 +21,7 @@ constexpr int kSegments = 1'000'000;
 
 struct TSelection {
     TPZ_01Cmp2D drawing;
-    TUndoRedo undo{drawing};
+    std::unique_ptr<TUndoRedo> undo = std::make_unique<TUndoRedo>(drawing);
     std::vector<std::int32_t> ids;
 };
 
@@ -55,9 +55,11 @@ TTransformApply Step(bool rotate) {
 
 void ApplyStep(benchmark::State& state, TSelection& s, bool rotate) {
     for (auto _ : state) {
-        ApplyTransform(TEditTarget{s.drawing, &s.undo}, s.ids, Step(rotate));
+        ApplyTransform(TEditTarget{s.drawing, s.undo.get()}, s.ids, Step(rotate));
+        // Each step as the first of a session: a recorder that still held
+        // the steps before would move them when its data grow.
         state.PauseTiming();
-        s.undo.Clear();
+        s.undo = std::make_unique<TUndoRedo>(s.drawing);
         state.ResumeTiming();
     }
 }

@@ -67,6 +67,7 @@ class TObjectFinder {
 public:
     TObjectFinder(const TPZ_01Cmp2D& drawing, std::size_t lookups) : drawing_(drawing) {
         if (lookups < 32) return;
+        map_.reserve(static_cast<std::size_t>(drawing.ObjectsCount()));
         drawing.Objects.ForEach([&](TGraphicObject& o) { map_.emplace(o.ID, &o); });
         built_ = true;
     }
@@ -182,31 +183,40 @@ void TUndoRedo::Record(std::uint8_t kind, std::span<const std::int32_t> ids, boo
     entry.Joined = joinPrevious && !entries_.empty();
     entry.Count = static_cast<std::int32_t>(ids.size());
     entry.Position = static_cast<std::int64_t>(position_);
-    TStreamWriter w;
-    if (kind == ukCreate) {
-        for (std::int32_t id : ids) {
-            w.WriteI32(id);
-            w.WriteI32(id);
-        }
-    } else if (kind == ukMoveToLayer) {
-        for (std::size_t i = 0; i + 1 < ids.size(); i += 2) {
-            w.WriteI32(ids[i]);
-            w.WriteI32(ids[i + 1]);
-        }
-    } else {
-        const TObjectFinder finder(drawing_, ids.size());
-        for (std::int32_t id : ids) {
-            TGraphicObject* o = finder.Find(id);
-            if (!o) {
-                w.WriteI16(kNoObject);
-                break;
-            }
-            SaveObjectWithClass(w, *o);
-        }
-    }
-    // The data end with the newest entry: what an undone entry left behind is overwritten.
+    // The data end with the newest entry: what an undone entry left behind is
+    // overwritten. The entry is written straight after it, not copied there.
     data_.resize(position_);
-    data_.insert(data_.end(), w.Bytes().begin(), w.Bytes().end());
+    TStreamWriter w(std::move(data_));
+    try {
+        // A record of many objects (a transform of a whole drawing) gets its room at once.
+        if (ids.size() >= 1024) w.Reserve(ids.size() * 256);
+        if (kind == ukCreate) {
+            for (std::int32_t id : ids) {
+                w.WriteI32(id);
+                w.WriteI32(id);
+            }
+        } else if (kind == ukMoveToLayer) {
+            for (std::size_t i = 0; i + 1 < ids.size(); i += 2) {
+                w.WriteI32(ids[i]);
+                w.WriteI32(ids[i + 1]);
+            }
+        } else {
+            const TObjectFinder finder(drawing_, ids.size());
+            for (std::int32_t id : ids) {
+                TGraphicObject* o = finder.Find(id);
+                if (!o) {
+                    w.WriteI16(kNoObject);
+                    break;
+                }
+                SaveObjectWithClass(w, *o);
+            }
+        }
+    } catch (...) {
+        data_ = w.TakeBytes();
+        data_.resize(position_);
+        throw;
+    }
+    data_ = w.TakeBytes();
     position_ = data_.size();
     entries_.push_back(entry);
 }

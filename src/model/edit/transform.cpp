@@ -72,6 +72,7 @@ std::vector<std::int32_t> ApplyTransform(TEditTarget t, std::span<const std::int
                                          const TTransformApply& apply) {
     // One walk of the drawing instead of a search of its list per ID.
     std::unordered_map<std::int32_t, TObject2D*> byId;
+    if (ids.size() > 1) byId.reserve(static_cast<std::size_t>(t.Drawing.ObjectsCount()));
     if (ids.size() > 1)
         t.Drawing.Objects.ForEach([&](TGraphicObject& o) {
             if (auto* o2D = dynamic_cast<TObject2D*>(&o)) byId.emplace(o.ID, o2D);
@@ -123,9 +124,11 @@ std::vector<std::int32_t> ApplyTransform(TEditTarget t, std::span<const std::int
     moved.reserve(objects.size());
     for (TObject2D* o : objects) moved.push_back(o->ID);
     steps.Record(ukRestoreN, moved);
+    // The transformation folded into the model one (as TransformBy and
+    // ApplyTransform would) with a single matrix made per object.
     for (TObject2D* o : objects) {
-        o->TransformBy(m);
-        o->ApplyTransform();
+        o->SetModelTransform(o->GetModelTransform() * m);
+        o->UpdateExtension();
     }
     return added;
 }
