@@ -36,7 +36,16 @@ protected:
 };
 
 TEST_F(ModifyTasksTest, TrimThenFilletThenUndoAndRedoBoth) {
-    const std::int32_t a = AddLine(-10, 0, 10, 0), b = AddLine(0, -10, 0, 10);
+    // Two crossing lines drawn with the mouse.
+    StartLine();
+    Click(-10, 0);
+    Click(10, 0);
+    StartLine();
+    Click(0, -10);
+    Click(0, 10);
+    ASSERT_EQ(drawing.ObjectsCount(), 2);
+    const std::int32_t a = Objects()[0]->ID, b = Objects()[1]->ID;
+    undo.Clear();
     PickTwo(TPZ2D_Trim::StaticClass(), Point2D(5, 0), Point2D(0, 5));
     EXPECT_TRUE(Idle());
     ExpectPoint(End(a, 0), 0, 0);
@@ -55,6 +64,29 @@ TEST_F(ModifyTasksTest, TrimThenFilletThenUndoAndRedoBoth) {
     ExpectPoint(End(a, 0), 2, 0);
     EXPECT_EQ(drawing.ObjectsCount(), 3);
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ModifyTasksTest, ExtendTakesTheLengthAndTheCursorAtThePick) {
+    const std::int32_t a = AddLine(0, 0, 20, 0);
+    prog.Modify.ExtendLength = -5;
+    auto p = std::make_unique<TPZ_50SelectObjectsParam>(5);
+    p->AfterState = TPZ2D_Extend::StaticClass();
+    prog.LaunchOperation(TPZ_50Seleziona1Ogg::StaticClass(), std::move(p));
+    Click(18, 0);
+    EXPECT_TRUE(Idle());
+    ExpectPoint(End(a, 1), 15, 0);
+}
+
+TEST_F(ModifyTasksTest, BreakShowsWhereItCut) {
+    AddLine(-10, 0, 10, 0);
+    AddLine(0, -10, 0, 10);
+    std::vector<TPoint2D> marks;
+    prog.Modify.OnBreakMarks = [&](const std::vector<TPoint2D>& m) { marks = m; };
+    PickTwo(TPZ2D_Break::StaticClass(), Point2D(5, 0), Point2D(0, 5));
+    ASSERT_EQ(marks.size(), 1u);
+    ExpectPoint(marks[0], 0, 0);
+    EXPECT_EQ(drawing.ObjectsCount(), 4);
+    EXPECT_TRUE(view.Selection.empty());
 }
 
 TEST_F(ModifyTasksTest, JoinRefusalShowsTheMessageAndChangesNothing) {
