@@ -50,6 +50,16 @@ const std::vector<Subcommand>& Subcommands() {
          "IN --layer N [--name TEXT] [--color BGR] [--width W] [--hide | --show] [--current] [-o OUT.tvd] "
          "[--save-settings]",
          RunLayers},
+        {"transform",
+         "Translate, rotate, scale or mirror the objects of a drawing, DXF or SVG file (all, or one layer's), "
+         "or add transformed copies, and save the drawing.",
+         "IN -o OUT.tvd (--translate DX,DY | --rotate DEG[@X,Y] | --scale SX[,SY][@X,Y] | --mirror "
+         "x|y|origin|X1,Y1,X2,Y2) [--copies N] [--layer N]",
+         RunTransform},
+        {"clean",
+         "Tidy a drawing, DXF or SVG file: simplify polylines, explode polylines, rectangles and block "
+         "references into their parts, delete small entities; print what was done and save the drawing.",
+         "IN -o OUT.tvd [--delete-small T] [--simplify TOL] [--explode]", RunClean},
         {"engrave",
          "Place an image as a bitmap, add a raster laser engraving of it, calculate it and save the drawing.",
          "IMAGE -o OUT.tvd [--width W] [--height H] [--dpi N] [--origin X,Y|NAME] [--grey] [--dots] [--vertical] "

@@ -22,6 +22,8 @@ int RunLayers(const std::vector<std::string>& args, CliEnv& env);
 int RunOffset(const std::vector<std::string>& args, CliEnv& env);
 int RunText(const std::vector<std::string>& args, CliEnv& env);
 int RunTrace(const std::vector<std::string>& args, CliEnv& env);
+int RunTransform(const std::vector<std::string>& args, CliEnv& env);
+int RunClean(const std::vector<std::string>& args, CliEnv& env);
 
 // The one-line description of an option of a command for its --help, or ""
 // when it has none.

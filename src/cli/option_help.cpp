@@ -133,6 +133,24 @@ std::string OptionText(const std::string& command, const std::string& option) {
         {{"text", "--at"}, "Where the lower-left corner of the text's box goes (default 0,0)."},
         {{"text", "--layer"}, "The layer the polylines go on (default: the drawing's current layer)."},
         {{"text", "--into"}, "Add the text to this drawing instead of a new one."},
+        {{"transform", "--translate"},
+         "Move by DX, DY (each rounded to single precision, as typed in the window)."},
+        {{"transform", "--rotate"}, "Turn by DEG degrees counter-clockwise about X,Y (default: the origin)."},
+        {{"transform", "--scale"},
+         "Scale by SX (and SY, else SX) about X,Y (default: the origin); unequal factors turn circles and "
+         "arcs into polylines."},
+        {{"transform", "--mirror"},
+         "Mirror about the X axis (x), the Y axis (y), through the origin, or about the line through two "
+         "points."},
+        {{"transform", "--copies"},
+         "Keep the objects and add N transformed copies, each one step further (1 to 1000)."},
+        {{"transform", "--layer"}, "Only the objects of layer N (0 to 255); copies go to that layer too."},
+        {{"clean", "--delete-small"},
+         "Delete objects (not points) whose box is narrower and lower than T drawing units."},
+        {{"clean", "--simplify"},
+         "Drop polyline points that lie within TOL of the line through the points kept around them."},
+        {{"clean", "--explode"},
+         "Turn polylines and rectangles into lines and block references into their contents."},
     };
     for (const std::string& key : {command, std::string()})
         if (auto it = texts.find({key, option}); it != texts.end()) return it->second;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "drafting/cad_prog.h"
+#include "drafting/modify_settings.h"
 #include "drafting/snap.h"
 
 namespace vornik {
@@ -37,6 +38,8 @@ public:
     int SnapMode = kSnapNone;
     // The cursor points of the first and second pick of the two-object selection.
     TPoint2D PickPoints[2];
+    // The values and reports of the modify and transform commands.
+    TModifySettings Modify;
 
     // The object snap; the constructor installs the program's own routine.
     std::function<void(TPZ_00Prog&, TPZ_00State*, const TPoint2D& lastPt, TPoint2D& snapped)> SnapFilter;

@@ -10,7 +10,11 @@ namespace {
 
 template <typename U>
 void PutLittle(std::vector<std::uint8_t>& buf, U v) {
-    for (std::size_t i = 0; i < sizeof(U); ++i) buf.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    // Appended as one range: a push per byte made writing records of a
+    // million objects (an undo snapshot) spend its time growing the buffer.
+    std::uint8_t bytes[sizeof(U)];
+    for (std::size_t i = 0; i < sizeof(U); ++i) bytes[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    buf.insert(buf.end(), bytes, bytes + sizeof(U));
 }
 
 template <typename U>

@@ -14,6 +14,12 @@ namespace vornik {
 
 class TStreamWriter {
 public:
+    TStreamWriter() = default;
+    // Goes on appending to `bytes` (a buffer taken back with TakeBytes).
+    explicit TStreamWriter(std::vector<std::uint8_t> bytes) : buf_(std::move(bytes)) {}
+    // Room for n more bytes, so that a large record is not copied as it grows.
+    void Reserve(std::size_t n) { buf_.reserve(buf_.size() + n); }
+
     void WriteU8(std::uint8_t v) { buf_.push_back(v); }
     void WriteI8(std::int8_t v) { WriteU8(static_cast<std::uint8_t>(v)); }
     void WriteBool(bool v) { WriteU8(v ? 1 : 0); }

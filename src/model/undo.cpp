@@ -1,6 +1,7 @@
 #include "model/undo.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "config/reporting.h"
 #include "geometry/exceptions.h"
@@ -58,12 +59,41 @@ void RestoreFrom(TGraphicObject& live, const TGraphicObject& snapshot) {
 
 }  // namespace
 
+// Finds objects by ID. The drawing walks its list for every ID; a record of
+// many objects (a transform of a whole drawing) looks them up in a map
+// built in one walk instead. The map is only for steps that neither add nor
+// delete objects.
+class TObjectFinder {
+public:
+    TObjectFinder(const TPZ_01Cmp2D& drawing, std::size_t lookups) : drawing_(drawing) {
+        if (lookups < 32) return;
+        map_.reserve(static_cast<std::size_t>(drawing.ObjectsCount()));
+        drawing.Objects.ForEach([&](TGraphicObject& o) { map_.emplace(o.ID, &o); });
+        built_ = true;
+    }
+    TGraphicObject* Find(std::int32_t id) const {
+        if (!built_) return drawing_.GetObject(id);
+        auto it = map_.find(id);
+        return it == map_.end() ? nullptr : it->second;
+    }
+
+private:
+    const TPZ_01Cmp2D& drawing_;
+    std::unordered_map<std::int32_t, TGraphicObject*> map_;
+    bool built_ = false;
+};
+
 // Reads one entry's data in order and performs its steps. Every step
 // returns false when it found no object to work on, which ends the replay.
 class TUndoRedo::Replay {
 public:
-    Replay(TPZ_01Cmp2D& drawing, std::span<const std::uint8_t> data)
-        : drawing_(drawing), r_(data, "TUndoRedo.Undo: Invalid undo data.") {}
+    // With `capture`, every object about to change is captured for redo.
+    Replay(TPZ_01Cmp2D& drawing, std::span<const std::uint8_t> data,
+           std::vector<TRedoAction>* capture = nullptr, const TObjectFinder* finder = nullptr)
+        : drawing_(drawing),
+          r_(data, "TUndoRedo.Undo: Invalid undo data."),
+          capture_(capture),
+          finder_(finder) {}
 
     std::unique_ptr<TGraphicObject> Snapshot() {
         if (r_.AtEnd()) return nullptr;
@@ -83,14 +113,21 @@ public:
     bool Restore() {
         auto snap = Snapshot();
         if (!snap) return false;
-        if (TGraphicObject* live = drawing_.GetObject(snap->ID)) RestoreFrom(*live, *snap);
+        if (TGraphicObject* live = finder_ ? finder_->Find(snap->ID) : drawing_.GetObject(snap->ID)) {
+            Capture(TRedoAction::Restore, *live);
+            RestoreFrom(*live, *snap);
+        }
         return true;
     }
     bool Delete() {
         auto snap = Snapshot();
         if (!snap) return false;
-        drawing_.DeleteObject(snap->ID);
+        DeleteLive(snap->ID);
         return true;
+    }
+    void DeleteLive(std::int32_t id) {
+        if (TGraphicObject* live = drawing_.GetObject(id)) Capture(TRedoAction::ReAdd, *live);
+        drawing_.DeleteObject(id);
     }
     bool ReAdd() {
         auto snap = Snapshot();
@@ -109,7 +146,12 @@ public:
         std::int32_t id = snap->ID;
         std::uint8_t layer = snap->Layer;
         drawing_.AddObjectOnLayer(id, layer, std::move(snap));
+        if (capture_) capture_->push_back(TRedoAction{TRedoAction::Delete, {}, id, 0});
         return true;
+    }
+    void MoveToLayer(TGraphicObject& o, std::uint8_t layer) {
+        if (capture_) capture_->push_back(TRedoAction{TRedoAction::SetLayer, {}, o.ID, o.Layer});
+        drawing_.MoveObjectToLayer(o, layer);
     }
     // (first, second) of the next pair; false at the end of the data.
     bool Pair(std::int32_t& first, std::int32_t& second) {
@@ -120,39 +162,61 @@ public:
     }
 
 private:
+    void Capture(TRedoAction::TOp op, const TGraphicObject& live) {
+        if (!capture_) return;
+        TStreamWriter w;
+        SaveObjectWithClass(w, live);
+        capture_->push_back(
+            TRedoAction{op, std::vector<std::uint8_t>(w.Bytes().begin(), w.Bytes().end()), live.ID, 0});
+    }
+
     TPZ_01Cmp2D& drawing_;
     TStreamReader r_;
+    std::vector<TRedoAction>* capture_;
+    const TObjectFinder* finder_;
 };
 
-void TUndoRedo::Record(std::uint8_t kind, std::span<const std::int32_t> ids) {
+void TUndoRedo::Record(std::uint8_t kind, std::span<const std::int32_t> ids, bool joinPrevious) {
+    redo_.clear();
     TUndoObj entry;
     entry.Kind = kind;
+    entry.Joined = joinPrevious && !entries_.empty();
     entry.Count = static_cast<std::int32_t>(ids.size());
     entry.Position = static_cast<std::int64_t>(position_);
-    TStreamWriter w;
-    if (kind == ukCreate) {
-        for (std::int32_t id : ids) {
-            w.WriteI32(id);
-            w.WriteI32(id);
-        }
-    } else if (kind == ukMoveToLayer) {
-        for (std::size_t i = 0; i + 1 < ids.size(); i += 2) {
-            w.WriteI32(ids[i]);
-            w.WriteI32(ids[i + 1]);
-        }
-    } else {
-        for (std::int32_t id : ids) {
-            TGraphicObject* o = drawing_.GetObject(id);
-            if (!o) {
-                w.WriteI16(kNoObject);
-                break;
-            }
-            SaveObjectWithClass(w, *o);
-        }
-    }
-    // The data end with the newest entry: what an undone entry left behind is overwritten.
+    // The data end with the newest entry: what an undone entry left behind is
+    // overwritten. The entry is written straight after it, not copied there.
     data_.resize(position_);
-    data_.insert(data_.end(), w.Bytes().begin(), w.Bytes().end());
+    TStreamWriter w(std::move(data_));
+    try {
+        // A record of many objects (a transform of a whole drawing) gets its room at once.
+        if (ids.size() >= 1024) w.Reserve(ids.size() * 256);
+        if (kind == ukCreate) {
+            for (std::int32_t id : ids) {
+                w.WriteI32(id);
+                w.WriteI32(id);
+            }
+        } else if (kind == ukMoveToLayer) {
+            for (std::size_t i = 0; i + 1 < ids.size(); i += 2) {
+                w.WriteI32(ids[i]);
+                w.WriteI32(ids[i + 1]);
+            }
+        } else {
+            const TObjectFinder finder(drawing_, ids.size());
+            for (std::int32_t id : ids) {
+                TGraphicObject* o = finder.Find(id);
+                if (!o) {
+                    w.WriteI16(kNoObject);
+                    break;
+                }
+                SaveObjectWithClass(w, *o);
+            }
+        }
+    } catch (...) {
+        data_ = w.TakeBytes();
+        data_.resize(position_);
+        throw;
+    }
+    data_ = w.TakeBytes();
     position_ = data_.size();
     entries_.push_back(entry);
 }
@@ -160,10 +224,77 @@ void TUndoRedo::Record(std::uint8_t kind, std::span<const std::int32_t> ids) {
 void TUndoRedo::Undo() {
     if (OnBeforeUndo) OnBeforeUndo();
     if (entries_.empty()) return;
+    std::vector<TRedoEntry> step;
+    try {
+        bool more = true;
+        while (more && !entries_.empty()) {
+            more = entries_.back().Joined;
+            UndoEntry(step);
+        }
+    } catch (...) {
+        // The drawing is no longer where the undone steps left it: nothing can be redone.
+        redo_.clear();
+        drawing_.RepaintViewports();
+        throw;
+    }
+    redo_.push_back(std::move(step));
+    drawing_.RepaintViewports();
+}
+
+void TUndoRedo::Redo() {
+    if (OnBeforeUndo) OnBeforeUndo();
+    if (redo_.empty()) return;
+    std::vector<TRedoEntry> step = std::move(redo_.back());
+    redo_.pop_back();
+    // Undone newest first: redone oldest first, each entry's actions backwards.
+    for (auto e = step.rbegin(); e != step.rend(); ++e) {
+        const bool restoresOnly = std::all_of(e->Actions.begin(), e->Actions.end(), [](const TRedoAction& a) {
+            return a.Op == TRedoAction::Restore;
+        });
+        const TObjectFinder finder(drawing_, restoresOnly ? e->Actions.size() : 0);
+        for (auto a = e->Actions.rbegin(); a != e->Actions.rend(); ++a) ReplayAction(*a, finder);
+        TUndoObj entry = e->Entry;
+        data_.resize(position_);
+        entry.Position = static_cast<std::int64_t>(position_);
+        data_.insert(data_.end(), e->Data.begin(), e->Data.end());
+        position_ = data_.size();
+        entries_.push_back(entry);
+    }
+    drawing_.RepaintViewports();
+}
+
+void TUndoRedo::ReplayAction(const TRedoAction& action, const TObjectFinder& finder) {
+    switch (action.Op) {
+        case TRedoAction::Restore:
+            Replay(drawing_, action.Snapshot, nullptr, &finder).Restore();
+            break;
+        case TRedoAction::ReAdd:
+            if (!drawing_.GetObject(action.ID)) Replay(drawing_, action.Snapshot).ReAdd();
+            break;
+        case TRedoAction::Delete:
+            if (drawing_.GetObject(action.ID)) drawing_.DeleteObject(action.ID);
+            break;
+        case TRedoAction::SetLayer:
+            if (TGraphicObject* o = drawing_.GetObject(action.ID))
+                drawing_.MoveObjectToLayer(*o, action.Layer);
+            break;
+    }
+}
+
+void TUndoRedo::UndoEntry(std::vector<TRedoEntry>& redoStep) {
     const TUndoObj entry = entries_.back();
     entries_.pop_back();
+    const std::size_t end = position_;
     position_ = static_cast<std::size_t>(entry.Position);
-    Replay replay(drawing_, std::span(data_).subspan(position_));
+    TRedoEntry& redo = redoStep.emplace_back();
+    redo.Entry = entry;
+    redo.Data.assign(data_.begin() + static_cast<std::ptrdiff_t>(position_),
+                     data_.begin() + static_cast<std::ptrdiff_t>(std::max(end, position_)));
+    // Entries that only restore may look their many objects up in a map.
+    const bool restoresOnly =
+        entry.Kind == ukRestoreN || entry.Kind == ukTrimLines || entry.Kind == ukTrimArcs;
+    const TObjectFinder finder(drawing_, restoresOnly ? static_cast<std::size_t>(entry.Count) : 0);
+    Replay replay(drawing_, std::span(data_).subspan(position_, redo.Data.size()), &redo.Actions, &finder);
 
     auto times = [](std::int32_t n, auto step) {
         for (std::int32_t i = 0; i < n; ++i)
@@ -238,7 +369,7 @@ void TUndoRedo::Undo() {
             std::int32_t id = 0, layer = 0;
             for (std::int32_t i = 0; i < n / 2 && replay.Pair(id, layer); ++i)
                 if (TGraphicObject* o = drawing_.GetObject(id))
-                    drawing_.MoveObjectToLayer(*o, static_cast<std::uint8_t>(layer));
+                    replay.MoveToLayer(*o, static_cast<std::uint8_t>(layer));
             break;
         }
         case ukSimplify:
@@ -246,13 +377,12 @@ void TUndoRedo::Undo() {
             break;
         case ukCreate: {
             std::int32_t id = 0, again = 0;
-            for (std::int32_t i = 0; i < n && replay.Pair(id, again); ++i) drawing_.DeleteObject(id);
+            for (std::int32_t i = 0; i < n && replay.Pair(id, again); ++i) replay.DeleteLive(id);
             break;
         }
         default:
             break;
     }
-    drawing_.RepaintViewports();
 }
 
 }  // namespace vornik
