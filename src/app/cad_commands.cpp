@@ -25,10 +25,13 @@
 #include "config/language.h"
 #include "config/number_format.h"
 #include "drafting/construct_tasks.h"
+#include "drafting/modify_tasks.h"
 #include "drafting/tasks.h"
+#include "drafting/transform_tasks.h"
 #include "drafting/view_port.h"
 #include "geometry/plane.h"
 #include "model/drawing.h"
+#include "model/edit/edit.h"
 #include "model/splines.h"
 #include "model/undo.h"
 #include "view/pz_scene.h"
@@ -212,6 +215,10 @@ const std::vector<TValuePage>& ValuePages() {
          "1220",
          {{"1221", &TValues::TangentLength}, {"1222", &TValues::TangentAngle}},
          &TCadCommands::CmdLineTangentAngle},
+        {P::Fillet, "1640", {{"1641", &TValues::FilletRadius}}, &TCadCommands::CmdFillet},
+        {P::Extend, "1650", {{"1651", &TValues::ExtendLength}}, &TCadCommands::CmdExtend},
+        {P::Simplify, "1660", {{"1661", &TValues::SimplifyTolerance}}, &TCadCommands::CmdSimplify},
+        {P::SmallEntities, "1670", {{"1671", &TValues::SmallEntitySize}}, &TCadCommands::CmdDeleteSmall},
         {P::PolarArc,
          "1520",
          {{"1521", &TValues::ArcDiameter},
@@ -302,6 +309,7 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
             afterCommandPrompt_ = true;
             registeredCommand_ = false;
         }
+        if (OnOperationEnded) OnOperationEnded();
     };
     prog_.OnIdle = [this](TPZ_00CADProg&) { UpdateBusyControls(); };
     prog_.OnEnterState = [this](TPZ_00CADProg&, TPZ_00State&) { UpdateBusyControls(); };
@@ -398,10 +406,24 @@ const TCadCommands::TCommand& TCadCommands::CommandOf(void (TCadCommands::*run)(
         {.Tag = 410, .Icon = "ellipseopen", .Hint = "205", .Live = true, .Run = &TCadCommands::CmdEllipseOpen},
         {.Tag = 501, .Icon = "polyline", .Hint = "sbtPoly", .Live = true, .Run = &TCadCommands::CmdPolyline},
         {.Tag = 601, .Icon = "spline", .Hint = "sbtSpline", .Live = true, .Run = &TCadCommands::CmdSpline},
-        {.Tag = 1601, .Icon = "lineperp", .Hint = "mnuLinePerp", .Run = &TCadCommands::CmdLinePerpendicular},
-        {.Tag = 1602, .Icon = "linetan2", .Hint = "mnuLineTan2", .Snap = S::Off, .Run = &TCadCommands::CmdLineTangentTwo},
-        {.Tag = 1603, .Icon = "linetanangle", .Hint = "mnuLineTanAngle", .Snap = S::Off, .Values = P::TangentLine, .Run = &TCadCommands::CmdLineTangentAngle},
-        {.Tag = 1604, .Icon = "circletan1", .Hint = "mnuCircleTan1", .Run = &TCadCommands::CmdCircleTouching},
+        {.Tag = 203, .Icon = "lineperp", .Hint = "mnuLinePerp", .Run = &TCadCommands::CmdLinePerpendicular},
+        {.Tag = 204, .Icon = "linetan2", .Hint = "mnuLineTan2", .Snap = S::Off, .Run = &TCadCommands::CmdLineTangentTwo},
+        {.Tag = 205, .Icon = "linetanangle", .Hint = "mnuLineTanAngle", .Snap = S::Off, .Values = P::TangentLine, .Run = &TCadCommands::CmdLineTangentAngle},
+        {.Tag = 407, .Icon = "circletan1", .Hint = "mnuCircleTan1", .Run = &TCadCommands::CmdCircleTouching},
+        {.Tag = 1101, .Icon = "delete", .Hint = "sbtDelete", .Snap = S::Off, .Run = &TCadCommands::CmdDelete},
+        {.Tag = 1103, .Icon = "delsmall", .Hint = "mnuDelSmall", .Snap = S::Off, .Values = P::SmallEntities, .Run = &TCadCommands::CmdDeleteSmall},
+        {.Tag = 1201, .Icon = "fillet", .Hint = "sbtFillet", .Snap = S::Off, .Values = P::Fillet, .Run = &TCadCommands::CmdFillet},
+        {.Tag = 1202, .Icon = "trim", .Hint = "sbtTrim", .Snap = S::Off, .Run = &TCadCommands::CmdTrim},
+        {.Tag = 1203, .Icon = "break", .Hint = "sbtBreak", .Snap = S::Off, .Run = &TCadCommands::CmdBreak},
+        {.Tag = 1204, .Icon = "divide", .Hint = "sbtDivide", .Snap = S::Off, .Run = &TCadCommands::CmdDivide},
+        {.Tag = 1205, .Icon = "join", .Hint = "sbtJoin", .Snap = S::Off, .Run = &TCadCommands::CmdJoin},
+        {.Tag = 1206, .Icon = "extend", .Hint = "sbtExtend", .Snap = S::Off, .Values = P::Extend, .Run = &TCadCommands::CmdExtend},
+        {.Tag = 1207, .Icon = "explode", .Hint = "sbtExplode", .Snap = S::Off, .Run = &TCadCommands::CmdExplode},
+        {.Tag = 1210, .Icon = "simplify", .Hint = "sbtSimplify", .Snap = S::Off, .Values = P::Simplify, .Run = &TCadCommands::CmdSimplify},
+        {.Tag = 1301, .Icon = "translate", .Hint = "sbtTranslate", .Snap = S::Off, .Run = &TCadCommands::CmdTranslate},
+        {.Tag = 1302, .Icon = "rotate", .Hint = "sbtRotate", .Snap = S::Off, .Run = &TCadCommands::CmdRotate},
+        {.Tag = 1303, .Icon = "mirror", .Hint = "sbtMirror", .Snap = S::Off, .Run = &TCadCommands::CmdMirror},
+        {.Tag = 1304, .Icon = "scale", .Hint = "sbtScale", .Snap = S::Off, .Run = &TCadCommands::CmdScale},
         {.Tag = 1010, .Icon = "save", .Hint = "mnuExportSel", .Snap = S::Off, .Run = &TCadCommands::CmdExportSelection},
         {.Tag = 1208, .Icon = "movenode", .Hint = "212", .Snap = S::Off, .Run = &TCadCommands::CmdMoveNode},
         {.Tag = 1402, .Icon = "distance", .Hint = "250", .Live = true, .Run = &TCadCommands::CmdDistance},
@@ -532,9 +554,10 @@ void TCadCommands::CmdCircleTouching() {
 }
 
 void TCadCommands::CmdExportSelection() {
-    StartSelection(CommandOf(&TCadCommands::CmdExportSelection), [this](const std::vector<std::int32_t>& ids) {
-        if (OnExportSelection) OnExportSelection(ids);
-    });
+    StartSelection(CommandOf(&TCadCommands::CmdExportSelection),
+                   [this](const std::vector<std::int32_t>& ids) {
+                       if (OnExportSelection) OnExportSelection(ids);
+                   });
 }
 
 void TCadCommands::StartSelection(const TCommand& command,
@@ -552,6 +575,79 @@ void TCadCommands::StartSelection(const TCommand& command,
         std::vector<std::int32_t> ids;
         for (TGraphicObject* o : sel.Selected()) ids.push_back(o->ID);
         done(ids);
+    };
+    const bool window = winSelect_;
+    Start(command, window ? TPZ_51WinSelectObjects::StaticClass() : TPZ_50SelectObjects::StaticClass(),
+          std::move(p));
+}
+
+void TCadCommands::SyncModifyValues() {
+    TModifySettings& m = prog_.Modify;
+    m.FilletRadius = Values.FilletRadius;
+    m.ExtendLength = Values.ExtendLength;
+    m.SimplifyTolerance = Values.SimplifyTolerance;
+}
+
+void TCadCommands::CmdTrim() {
+    StartPick(CommandOf(&TCadCommands::CmdTrim), true, TPZ2D_Trim::StaticClass());
+}
+void TCadCommands::CmdBreak() {
+    StartPick(CommandOf(&TCadCommands::CmdBreak), true, TPZ2D_Break::StaticClass());
+}
+void TCadCommands::CmdDivide() {
+    StartPick(CommandOf(&TCadCommands::CmdDivide), false, TPZ2D_Divide::StaticClass());
+}
+void TCadCommands::CmdJoin() {
+    StartPick(CommandOf(&TCadCommands::CmdJoin), true, TPZ2D_Join::StaticClass());
+}
+void TCadCommands::CmdExtend() {
+    SyncModifyValues();
+    StartPick(CommandOf(&TCadCommands::CmdExtend), false, TPZ2D_Extend::StaticClass());
+}
+void TCadCommands::CmdFillet() {
+    SyncModifyValues();
+    StartPick(CommandOf(&TCadCommands::CmdFillet), true, TPZ2D_Fillet::StaticClass());
+}
+void TCadCommands::CmdExplode() {
+    StartSelectionFor(CommandOf(&TCadCommands::CmdExplode), TPZ2D_Esplode::StaticClass());
+}
+void TCadCommands::CmdDelete() {
+    StartSelectionFor(CommandOf(&TCadCommands::CmdDelete), TMyCancella::StaticClass());
+}
+void TCadCommands::CmdSimplify() {
+    SyncModifyValues();
+    StartSelectionFor(CommandOf(&TCadCommands::CmdSimplify), TMyRiducePoly::StaticClass());
+}
+void TCadCommands::CmdTranslate() {
+    StartSelectionFor(CommandOf(&TCadCommands::CmdTranslate), TPZ_81TraslaSelectedObjects::StaticClass());
+}
+void TCadCommands::CmdRotate() {
+    StartSelectionFor(CommandOf(&TCadCommands::CmdRotate), TPZ_82RuotaSelectedObjects::StaticClass());
+}
+void TCadCommands::CmdScale() {
+    StartSelectionFor(CommandOf(&TCadCommands::CmdScale), TPZ_84ScalaSelectedObjects::StaticClass());
+}
+void TCadCommands::CmdMirror() {
+    StartSelectionFor(CommandOf(&TCadCommands::CmdMirror), TPZ_83SpecchiaSelectedObjects::StaticClass());
+}
+
+void TCadCommands::CmdDeleteSmall() {
+    // The page shows the size; the objects go at once, as one undo step.
+    ShowValuePage(TValuePageId::SmallEntities);
+    const int n = DeleteSmallObjects({*prog_.Drawing, prog_.UndoRedo}, Values.SmallEntitySize);
+    scene_.Rebuild(false);
+    if (OnReport) OnReport(QString::number(n) + " " + Q(language_.StringText("411")));
+}
+
+void TCadCommands::StartSelectionFor(const TCommand& command, TCADStateClass after) {
+    std::unique_ptr<TPZ_50SelectObjectsParam> p;
+    if (winSelect_)
+        p = std::make_unique<TPZ_51WinSelectObjectsParam>();
+    else
+        p = std::make_unique<TPZ_50SelectObjectsParam>();
+    p->AfterState = after;
+    p->OnSelected = [this](TPZ_50SelectObjectsParam&, TGraphicObject* o, bool added, int) {
+        if (o && added && OnObjectPicked) OnObjectPicked(*o);
     };
     const bool window = winSelect_;
     Start(command, window ? TPZ_51WinSelectObjects::StaticClass() : TPZ_50SelectObjects::StaticClass(),

@@ -84,6 +84,30 @@ public:
     void CmdLineTangentTwo();
     void CmdLineTangentAngle();
     void CmdCircleTouching();
+    // The modify commands: trim, break, divide, join, extend and fillet pick
+    // one or two objects; explode, delete, simplify and the transforms take
+    // a selection by picks (ended by Enter) or by a window, as the
+    // window-select toggle says; delete small works on the whole drawing.
+    void CmdTrim();
+    void CmdBreak();
+    void CmdDivide();
+    void CmdJoin();
+    void CmdExtend();
+    void CmdFillet();
+    void CmdExplode();
+    void CmdDelete();
+    void CmdSimplify();
+    void CmdTranslate();
+    void CmdRotate();
+    void CmdScale();
+    void CmdMirror();
+    // Deletes every object smaller than the value page's size (one undo step)
+    // and says how many went.
+    void CmdDeleteSmall();
+    // A command of the drawing program ended (its sheet goes).
+    std::function<void()> OnOperationEnded;
+    // Status-bar texts of the commands' reports (explode, simplify, delete small).
+    std::function<void(const QString&)> OnReport;
     // Export selection: the objects picked (or taken by a window, as the
     // window-select toggle says) go to OnExportSelection when the selection ends.
     void CmdExportSelection();
@@ -107,12 +131,24 @@ public:
         double ArcDiameter = 50, ArcStartAngle = 45, ArcEndAngle = 270;
         // Tangent at an angle.
         double TangentLength = 50, TangentAngle = 45;
-        // Extend, fillet, delete small entities, simplify polylines.
+        // Extend, fillet (and the circle touching two objects), delete small entities, simplify polylines.
         double ExtendLength = 25, FilletRadius = 5, SmallEntitySize = 0.025, SimplifyTolerance = 0.01;
     };
     TCommandValues Values;
     // The value pages of the info grid.
-    enum class TValuePageId { None, PointGrid, BoltCircle, PolarLine, CircleByDiameter, PolarArc, TangentLine };
+    enum class TValuePageId {
+        None,
+        PointGrid,
+        BoltCircle,
+        PolarLine,
+        CircleByDiameter,
+        PolarArc,
+        TangentLine,
+        Fillet,
+        Extend,
+        Simplify,
+        SmallEntities
+    };
     // The value page shown in the info grid.
     TValuePageId Page() const { return page_; }
     // The grid's object and live pages.
@@ -169,6 +205,10 @@ private:
     // Selects objects by picks or by a window (the toggle's choice) and hands
     // their IDs to `done` when the selection ends (Enter or Done after picks).
     void StartSelection(const TCommand& command, std::function<void(const std::vector<std::int32_t>&)> done);
+    // The same with `after` doing the work on the selection.
+    void StartSelectionFor(const TCommand& command, TCADStateClass after);
+    // The values the modify commands read, from the value pages.
+    void SyncModifyValues();
     // Picks one object (or two) for `after`, the state that does the command's work.
     void StartPick(const TCommand& command, bool twoObjects, TCADStateClass after,
                    std::unique_ptr<TPZ_50SelectObjectsParam> param = nullptr);

@@ -26,28 +26,30 @@
 #include "app/about_dialog.h"
 #include "app/apply_language.h"
 #include "app/cad_commands.h"
-#include "app/import_sheet.h"
-#include "app/info_edit.h"
-#include "app/offset_sheet.h"
 #include "app/command_panel/command_panel.h"
 #include "app/drawing_import.h"
-#include "app/geo_tree.h"
-#include "app/layers/layer_dialog.h"
-#include "app/machining/cnc_tree.h"
 #include "app/gcode_editor/gcode_editor.h"
 #include "app/gcode_editor/gcode_view.h"
+#include "app/geo_tree.h"
 #include "app/grbl_panel/grbl_panel.h"
+#include "app/import_sheet.h"
+#include "app/info_edit.h"
+#include "app/layers/layer_dialog.h"
+#include "app/machining/cnc_tree.h"
 #include "app/machining/gcode_output.h"
+#include "app/machining/machining_commands.h"
+#include "app/machining/tp2geo_dialog.h"
+#include "app/offset_sheet.h"
+#include "app/progress_bar.h"
 #include "app/simulation/backplot.h"
 #include "app/simulation/simulation_sheet.h"
-#include "app/machining/machining_commands.h"
 #include "app/text_sheet.h"
-#include "app/machining/tp2geo_dialog.h"
+#include "app/transform_sheet.h"
 #include "app/vectorize_sheet.h"
-#include "app/progress_bar.h"
 #include "config/file_util.h"
 #include "config/ini_file.h"
 #include "config/paths.h"
+#include "drafting/modify_settings.h"
 #include "exchange/drawing_export.h"
 #include "exchange/dxf_import.h"
 #include "exchange/svg_import.h"
@@ -283,7 +285,23 @@ void TfrmMain::BuildToolBars() {
           {"sbtZoomWin", "Zoom Win", "zoomwin"},
           {"sbtPan", "Pan", "pan"}}},
         {"tbrEdit",
-         {{"sbtUndo", "Undo", "undo"}, {"sbtDelete", "Delete", "delete"}, {"sbtOffset", "Offset", "offset"}}},
+         {{"sbtUndo", "Undo", "undo"},
+          {"sbtRedo", "Redo", "redo"},
+          {"sbtDelete", "Delete", "delete"},
+          {"sbtOffset", "Offset", "offset"}}},
+        {"tbrModify",
+         {{"sbtTrim", "Trim", "trim"},
+          {"sbtBreak", "Break", "break"},
+          {"sbtDivide", "Divide", "divide"},
+          {"sbtJoin", "Join", "join"},
+          {"sbtExtend", "Extend", "extend"},
+          {"sbtFillet", "Fillet", "fillet"},
+          {"sbtExplode", "Explode", "explode"},
+          {"sbtSimplify", "Simplify", "simplify"},
+          {"sbtTranslate", "Translate", "translate"},
+          {"sbtRotate", "Rotate", "rotate"},
+          {"sbtScale", "Scale", "scale"},
+          {"sbtMirror", "Mirror", "mirror"}}},
         {"tbrRecentCmd", {}},
     };
     for (const auto& b : bars) {
@@ -421,6 +439,7 @@ void TfrmMain::BuildMenus() {
     auto* saveMenu = new QMenu(this);
     AddAction(nullptr, "mnuExport", "Export as DXF or SVG...", nullptr);
     AddAction(nullptr, "mnuExportSel", "Export the selection as DXF or SVG...", nullptr);
+    AddAction(nullptr, "mnuDelSmall", "Delete small objects", "delsmall");
     auto* mnuSave = new QAction("Save", this);
     mnuSave->setObjectName("mnuSave");
     saveMenu->addAction(mnuSave);
@@ -442,8 +461,7 @@ void TfrmMain::BuildMenus() {
     }
     findChild<QAction*>("sbtCnc")->setMenu(cncMenu);
     // The machining button only opens its menu: a click shows it at once.
-    if (auto* cncButton = qobject_cast<QToolButton*>(
-            fileBar_->widgetForAction(Action("sbtCnc"))))
+    if (auto* cncButton = qobject_cast<QToolButton*>(fileBar_->widgetForAction(Action("sbtCnc"))))
         cncButton->setPopupMode(QToolButton::InstantPopup);
 
     // The geometry tree's menu.
@@ -501,7 +519,6 @@ void TfrmMain::ConnectCommands() {
     on("mnuSaveAs", [mode] { mode(true); });
     on("mnuExport", [this] { ExportDrawing(); });
     on("mnuExportSel", [this] { cad_->CmdExportSelection(); });
-    cad_->OnExportSelection = [this](const std::vector<std::int32_t>& ids) { ExportDrawing(&ids); };
     on("sbtExit", [this] { close(); });
     on("sbtSetting", [this] { toolWin_->OpenSettings(); });
     on("mnuCncNew", [this] { DeleteAllOperations(); });
@@ -519,6 +536,11 @@ void TfrmMain::ConnectCommands() {
     on("sbtUndo", [this] {
         scene_->ClearOverlay();
         undo_->Undo();
+    });
+    on("sbtRedo", [this] {
+        scene_->ClearOverlay();
+        undo_->Redo();
+        scene_->Rebuild(false);
     });
     on("sbtGridOnOff", [this](bool checked) {
         config_.SGrid = checked;
@@ -591,13 +613,20 @@ void TfrmMain::SetStandardKeys() {
     // The desktop's own keys for the file, edit and zoom commands; Escape and
     // Enter stay with the drawing tasks.
     const Key keys[] = {
-        {"sbtNew", QKeySequence::New},        {"sbtOpen", QKeySequence::Open},
-        {"mnuSave", QKeySequence::Save},      {"mnuSaveAs", QKeySequence::SaveAs},
-        {"sbtExit", QKeySequence::Quit},      {"sbtUndo", QKeySequence::Undo},
-        {"sbtDelete", QKeySequence::Delete},  {"sbtZoomIn", QKeySequence::ZoomIn},
-        {"sbtZoomBack", QKeySequence::ZoomOut}, {"sbtAutozoom", QKeySequence(Qt::Key_F2)},
+        {"sbtNew", QKeySequence::New},
+        {"sbtOpen", QKeySequence::Open},
+        {"mnuSave", QKeySequence::Save},
+        {"mnuSaveAs", QKeySequence::SaveAs},
+        {"sbtExit", QKeySequence::Quit},
+        {"sbtUndo", QKeySequence::Undo},
+        {"sbtDelete", QKeySequence::Delete},
+        {"sbtRedo", QKeySequence::Redo},
+        {"sbtZoomIn", QKeySequence::ZoomIn},
+        {"sbtZoomBack", QKeySequence::ZoomOut},
+        {"sbtAutozoom", QKeySequence(Qt::Key_F2)},
         {"sbtRedraw", QKeySequence(Qt::Key_F3)},
-        {"mnuLayerDlg", QKeySequence(Qt::CTRL | Qt::Key_L)}, {"mnuEditNc", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"mnuLayerDlg", QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {"mnuEditNc", QKeySequence(Qt::CTRL | Qt::Key_E)},
         {"sbtSetting", QKeySequence::Preferences},
     };
     for (const Key& k : keys) {
@@ -722,7 +751,8 @@ void TfrmMain::NewDrawing() {
 
 void TfrmMain::DeleteAllOperations() {
     if (session_.Operations->Operations.empty()) return;
-    if (dialogs_->Question(Q(language_.StringText("450")), Q(language_.StringText("466")))) cncTree_->DeleteAll();
+    if (dialogs_->Question(Q(language_.StringText("450")), Q(language_.StringText("466"))))
+        cncTree_->DeleteAll();
 }
 
 void TfrmMain::BuildCncTree() {
@@ -730,7 +760,8 @@ void TfrmMain::BuildCncTree() {
     cncTree_->SetPostName(Q(config_.Pst));
     cncTree_->OnDeleteAll = [this] { DeleteAllOperations(); };
     cncTree_->OnSelectPost = [this] { toolWin_->OpenPostSelection(); };
-    output_ = std::make_unique<TGCodeOutput>(session_, *dialogs_, [this](const QString& t) { SetStatusMessage(t); });
+    output_ = std::make_unique<TGCodeOutput>(session_, *dialogs_,
+                                             [this](const QString& t) { SetStatusMessage(t); });
     output_->OpenInEditor = [this](const QString& file) { OpenInGCodeEditor(file); };
     cncTree_->OnPostThis = [this](TOpManagerField& op) { output_->Run(&op); };
     cncTree_->OnEditNc = [this] { EditNc(); };
@@ -756,7 +787,9 @@ TfrmGCodeEditor& TfrmMain::GCodeEditor() {
     return *gcodeEditor_;
 }
 
-TBackplot* TfrmMain::Backplot() const { return backplot_; }
+TBackplot* TfrmMain::Backplot() const {
+    return backplot_;
+}
 
 void TfrmMain::OpenInGCodeEditor(const QString& file) {
     TfrmGCodeEditor& editor = GCodeEditor();
@@ -767,9 +800,9 @@ void TfrmMain::OpenInGCodeEditor(const QString& file) {
 
 void TfrmMain::EditNc() {
     const QString extension = Q(writer_->FileExtension());
-    const QString chosen = dialogs_->OpenFileName(
-        Q(config_.FilePath_Cnc),
-        "GCode files (*." + extension + ")|*." + extension + "|All files (*.*)|*.*|");
+    const QString chosen =
+        dialogs_->OpenFileName(Q(config_.FilePath_Cnc),
+                               "GCode files (*." + extension + ")|*." + extension + "|All files (*.*)|*.*|");
     if (chosen.isEmpty()) return;
     config_.FilePath_Cnc = QFileInfo(chosen).absolutePath().toStdString() + "/";
     output_->Open(chosen);
@@ -778,7 +811,8 @@ void TfrmMain::EditNc() {
 void TfrmMain::BuildGrblPanel() {
     // The machine position is drawn in the view by the simulation's painter.
     grblPanel_ = new TfrmGRBL(
-        session_, *dialogs_, [this](const QString& t) { SetStatusMessage(t); }, simulation_->MachineMarker(), this);
+        session_, *dialogs_, [this](const QString& t) { SetStatusMessage(t); }, simulation_->MachineMarker(),
+        this);
     grblPanel_->LastOutput = [this] { return output_->LastWritten(); };
     grblPanel_->EditorText = [this]() -> std::optional<std::string> {
         if (!gcodeEditor_ || !gcodeEditor_->Current()) return std::nullopt;
@@ -808,16 +842,55 @@ void TfrmMain::BuildMachining() {
     on("mnuPtAlong", [this] { machining_->OpenPointsAlong(); });
     offsetSheet_ = std::make_unique<TOffsetSheet>(session_, *toolWin_, cad_->Prog(), *dialogs_);
     on("sbtOffset", [this] { offsetSheet_->Open(); });
+    // The modify commands run in the drawing program; what they report shows in the status bar.
+    on("sbtTrim", [this] { cad_->CmdTrim(); });
+    on("sbtBreak", [this] { cad_->CmdBreak(); });
+    on("sbtDivide", [this] { cad_->CmdDivide(); });
+    on("sbtJoin", [this] { cad_->CmdJoin(); });
+    on("sbtExtend", [this] { cad_->CmdExtend(); });
+    on("sbtFillet", [this] { cad_->CmdFillet(); });
+    on("sbtExplode", [this] { cad_->CmdExplode(); });
+    on("sbtSimplify", [this] { cad_->CmdSimplify(); });
+    on("sbtTranslate", [this] { cad_->CmdTranslate(); });
+    on("sbtRotate", [this] { cad_->CmdRotate(); });
+    on("sbtScale", [this] { cad_->CmdScale(); });
+    on("sbtMirror", [this] { cad_->CmdMirror(); });
+    on("sbtDelete", [this] { cad_->CmdDelete(); });
+    on("mnuDelSmall", [this] { cad_->CmdDeleteSmall(); });
+    for (const char* name :
+         {"sbtTrim", "sbtBreak", "sbtDivide", "sbtJoin", "sbtExtend", "sbtFillet", "sbtExplode",
+          "sbtSimplify", "sbtTranslate", "sbtRotate", "sbtScale", "sbtMirror", "sbtDelete", "mnuDelSmall"})
+        Action(name)->setEnabled(true);
+    cad_->OnReport = [this](const QString& text) { SetStatusMessage(text); };
+    cad_->OnExportSelection = [this](const std::vector<std::int32_t>& ids) { ExportDrawing(&ids); };
+    TModifySettings& m = cad_->Prog().Modify;
+    m.OnPreview = [this](const std::vector<TObject2D*>&) { scene_->Rebuild(false); };
+    transformSheet_ = std::make_unique<TTransformSheet>(session_, *toolWin_, cad_->Prog());
+    m.OnShowTransformSheet = [this](TTransformKind kind) { transformSheet_->Open(kind); };
+    m.OnTransformFields = [this](TTransformKind kind, double a, double b) {
+        transformSheet_->ShowFields(kind, a, b);
+    };
+    cad_->OnOperationEnded = [this] {
+        transformSheet_->Close();
+        scene_->Rebuild(false);
+    };
+    m.OnExplodeReport = [this](const TExplodeReport& r) {
+        SetStatusMessage(r.Objects == 0 ? Q(language_.StringText("300"))
+                                        : QString::number(r.Objects) + " " + Q(language_.StringText("301")));
+    };
+    m.OnSimplifyReport = [this](const TSimplifyReport& r) {
+        SetStatusMessage(QString::number(r.PointsBefore) + " -> " + QString::number(r.PointsAfter));
+    };
     cncTree_->OnNewLaserCut = [this] { machining_->NewOperation(kOpLaserCut); };
     cncTree_->OnNewLaserPocket = [this] { machining_->NewOperation(kOpLaserPocket); };
     cncTree_->OnNewLaserEngrave = [this] { machining_->NewOperation(kOpLaserEngrave); };
     cncTree_->OnEditParams = [this](TOpManagerField& op) { machining_->EditParams(op); };
     cncTree_->OnShowToolpath = [this](TOpManagerField& op) { machining_->ShowToolpath(op); };
-    simulation_ = std::make_unique<TSimulationSheet>(session_, *toolWin_, [this](const QString& t) { SetStatusMessage(t); });
+    simulation_ = std::make_unique<TSimulationSheet>(session_, *toolWin_,
+                                                     [this](const QString& t) { SetStatusMessage(t); });
     cncTree_->OnSimulate = [this](TOpManagerField& op) { simulation_->Simulate(op); };
     cncTree_->OnTp2Geo = [this](TOpManagerField& op) { machining_->ToolpathToGeometry(op); };
-    connect(showHidePath_, &QToolButton::clicked, this,
-            [this] { machining_->ShowHideAll(); });
+    connect(showHidePath_, &QToolButton::clicked, this, [this] { machining_->ShowHideAll(); });
     vectorize_ = std::make_unique<TVectorizeSheet>(session_, *toolWin_, *dialogs_,
                                                    [this](const QString& t) { SetStatusMessage(t); });
     vectorize_->OpenLayersDialog = [this] { OpenLayersDialog(); };
@@ -836,14 +909,15 @@ void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
     SetStatusMessage(Q(language_.StringText("400")));
     QString name = nameIn;
     if (name.isEmpty()) {
-        const QString filter =
-            merge
-                ? QStringLiteral("Tarvel files (*.tvd)|*.TVD|")
-                : QStringLiteral(
-                      "Bitmap/Vector files (*.tvd,*.bmp,*.jpg,*.png,*.dxf, *.stl, *.svg)|*.TVD;*.BMP;*.JPG;*.JPEG;"
-                      "*.PNG;*.DXF;*.STL;*.SVG;*.SVGZ|Tarvel files (*.tvd)|*.TVD|Dxf files (*.dxf)|*.DXF|Stl files "
-                      "(*.stl)|*.STL|Svg files (*.svg)|*.SVG;*.SVGZ|Image files (*.bmp,*.jpg,*.png)|*.BMP;*.JPG;*.JPEG;"
-                      "*.PNG|");
+        const QString filter = merge ? QStringLiteral("Tarvel files (*.tvd)|*.TVD|")
+                                     : QStringLiteral(
+                                           "Bitmap/Vector files (*.tvd,*.bmp,*.jpg,*.png,*.dxf, *.stl, "
+                                           "*.svg)|*.TVD;*.BMP;*.JPG;*.JPEG;"
+                                           "*.PNG;*.DXF;*.STL;*.SVG;*.SVGZ|Tarvel files (*.tvd)|*.TVD|Dxf "
+                                           "files (*.dxf)|*.DXF|Stl files "
+                                           "(*.stl)|*.STL|Svg files (*.svg)|*.SVG;*.SVGZ|Image files "
+                                           "(*.bmp,*.jpg,*.png)|*.BMP;*.JPG;*.JPEG;"
+                                           "*.PNG|");
         name = dialogs_->OpenFileName(Q(config_.FilePath_Geo), filter);
         if (name.isEmpty()) {
             SetStatusMessage(QString());
@@ -876,8 +950,8 @@ void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
         } else if (const TImportKind k = ImportKindOf(path); k != TImportKind::None) {
             // DXF, SVG and images come in through the one import path the
             // command line uses too, with the configuration's reading options.
-            kind = k == TImportKind::Dxf   ? TFileKind::Dxf
-                   : k == TImportKind::Svg ? TFileKind::Svg
+            kind = k == TImportKind::Dxf           ? TFileKind::Dxf
+                   : k == TImportKind::Svg         ? TFileKind::Svg
                    : ext == "JPG" || ext == "JPEG" ? TFileKind::Jpeg
                                                    : TFileKind::Bitmap;
             importReport = ImportForeignFile(path, config_, *drawing_, &sink, progress_.get());
@@ -971,7 +1045,8 @@ void TfrmMain::ExportDrawing(const std::vector<std::int32_t>* only) {
         return;
     }
     const QFileInfo fi(fileName_);
-    const QString initial = fileName_.isEmpty() ? QStringLiteral("*") : fi.path() + "/" + fi.completeBaseName();
+    const QString initial =
+        fileName_.isEmpty() ? QStringLiteral("*") : fi.path() + "/" + fi.completeBaseName();
     const QString chosen =
         dialogs_->SaveFileName(initial, "Dxf files (*.dxf)|*.DXF|Svg files (*.svg)|*.SVG|", "dxf");
     if (chosen.isEmpty()) return;
@@ -982,8 +1057,8 @@ void TfrmMain::ExportDrawing(const std::vector<std::int32_t>* only) {
                            .replace(QLatin1String("%1"), QString::number(r.Shapes))
                            .replace(QLatin1String("%2"), chosen);
         if (r.LeftOut > 0)
-            text += "  " + Q(language_.StringText("strExportLeftOut")).replace(QLatin1String("%1"),
-                                                                            QString::number(r.LeftOut));
+            text += "  " + Q(language_.StringText("strExportLeftOut"))
+                               .replace(QLatin1String("%1"), QString::number(r.LeftOut));
         SetStatusMessage(text);
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));

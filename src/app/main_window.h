@@ -43,6 +43,7 @@ class TfrmToolWin;
 class TImportSheet;
 class IMessageSink;
 class TOffsetSheet;
+class TTransformSheet;
 class TCadCommands;
 class TCncTree;
 class TGCodeOutput;
@@ -108,6 +109,7 @@ public:
     TfrmToolWin& ToolWin() { return *toolWin_; }
     TImportSheet& ImportSheet() { return *importSheet_; }
     TOffsetSheet& OffsetSheet() { return *offsetSheet_; }
+    TTransformSheet& TransformSheet() { return *transformSheet_; }
     // The GRBL control panel, made at start-up and shown by its command.
     TfrmGRBL& GrblPanel() { return *grblPanel_; }
     // The CAD program and the drawing commands.
@@ -224,6 +226,7 @@ private:
     TfrmToolWin* toolWin_ = nullptr;
     std::unique_ptr<TImportSheet> importSheet_;
     std::unique_ptr<TOffsetSheet> offsetSheet_;
+    std::unique_ptr<TTransformSheet> transformSheet_;
     std::unique_ptr<IMessageSink> cadMessages_;  // the drawing commands' warnings, as message boxes
     TCadCommands* cad_ = nullptr;  // a child of the window
     TCncTree* cncTree_ = nullptr;  // a child of treeCnc_

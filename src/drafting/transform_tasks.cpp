@@ -170,6 +170,8 @@ bool TPZ_80TrasformaOggetti::Apply(TCADStateClass& next) {
     std::vector<std::int32_t> ids;
     for (TObject2D* o : Objects()) ids.push_back(o->ID);
     const TModifySettings& s = Prog().Modify;
+    // The sheet's count may change while the command waits for its points.
+    param.ReadRepeatCount(s);
     TTransformApply apply{param.Transform, param.Kind, s.CopySwitch, param.RepeatCount, s.UniformScale};
     if (Owner.ViewPort()) View().SetRubberBand(nullptr);
     Owner.RequestRepaint();

@@ -1,12 +1,11 @@
 #include "exchange/drawing_export.h"
 
-#include <unordered_set>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "config/file_util.h"
 #include "config/number_format.h"
@@ -204,7 +203,8 @@ TRect2D ShapesExtent(const std::vector<TExportShape>& shapes) {
 
 }  // namespace
 
-std::vector<TExportShape> ExportShapes(TPZ_01Cmp2D& drawing, int* leftOut, const std::vector<std::int32_t>* only) {
+std::vector<TExportShape> ExportShapes(TPZ_01Cmp2D& drawing, int* leftOut,
+                                       const std::vector<std::int32_t>* only) {
     std::vector<TExportShape> shapes;
     int skipped = 0;
     ShapeCollector collector(drawing, shapes, skipped);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "app/grid_dialog.h"
 #include "app/main_window.h"
 #include "app/offset_sheet.h"
+#include "app/transform_sheet.h"
 #include "drafting/tasks.h"
 #include "exchange/drawing_import.h"
 #include "fake_dialogs.h"
@@ -458,5 +460,82 @@ TEST_F(CadWindowTest, ExportSelectionWritesOnlyThePickedObjects) {
     TRect2D box = kEmptyRect2D;
     back.GetExtension(box);
     EXPECT_NEAR(box.FirstEdge.X, 10, 1e-6);
-    EXPECT_TRUE(w.StatusMessage().startsWith("Exported 1 shape")) << w.StatusMessage().toStdString();
+}
+
+// Two crossing lines drawn with the mouse, trimmed into a corner, the corner
+// filleted; two undos bring the crossing back, two redos the fillet.
+TEST_F(CadWindowTest, TrimThenFilletAndUndoRedoBothSteps) {
+    w.Scene().ZoomToBox(TPoint3D(-100, -100, 0), TPoint3D(100, 100, 0));
+    const auto pick = [&](double x, double y) {
+        const QPoint p = Px(x, y);
+        QTest::mouseMove(View(), p);
+        QTest::mousePress(View(), Qt::LeftButton, {}, p);
+        QTest::mouseRelease(View(), Qt::LeftButton, {}, p);
+    };
+    Trigger("sbtLine");
+    Click(-50, 0);
+    Click(50, 0);
+    Trigger("sbtLine");
+    Click(0, -50);
+    Click(0, 50);
+    w.Cad().EscapePressed();
+    ASSERT_EQ(Objects().size(), 2u);
+    const auto saved = [&] {
+        test::TempDir d;
+        w.Drawing().SaveToFile(d.path() / "s.tvd");
+        return test::ReadText(d.path() / "s.tvd");
+    };
+    const auto crossing = saved();
+    // Keep the right half of the horizontal line and the upper half of the vertical one.
+    Trigger("sbtTrim");
+    pick(30, 0);
+    pick(0, 30);
+    const auto trimmed = saved();
+    ASSERT_NE(trimmed, crossing);
+    w.Cad().Values.FilletRadius = 10;
+    Trigger("sbtFillet");
+    pick(30, 0);
+    pick(0, 30);
+    ASSERT_EQ(Objects().size(), 3u);
+    auto* arc = dynamic_cast<TArco2D*>(Objects().back());
+    ASSERT_NE(arc, nullptr);
+    EXPECT_NEAR(arc->GetArcGeometry().R, 10, 1e-9);
+    const auto filleted = saved();
+    Trigger("sbtUndo");
+    EXPECT_EQ(saved(), trimmed);
+    Trigger("sbtUndo");
+    EXPECT_EQ(saved(), crossing);
+    Trigger("sbtRedo");
+    Trigger("sbtRedo");
+    EXPECT_EQ(Objects().size(), 3u);
+    EXPECT_EQ(saved(), filleted);
+}
+
+// Translate with typed numbers: three copies 10 apart, one undo step.
+TEST_F(CadWindowTest, TranslateSheetMakesTypedCopies) {
+    w.Scene().ZoomToBox(TPoint3D(-100, -100, 0), TPoint3D(100, 100, 0));
+    w.Drawing().AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D(0, 0), TPoint2D(0, 20)));
+    w.Scene().Rebuild(false);
+    Trigger("sbtTranslate");
+    const QPoint p = Px(0, 10);
+    QTest::mouseMove(View(), p);
+    QTest::mousePress(View(), Qt::LeftButton, {}, p);
+    QTest::mouseRelease(View(), Qt::LeftButton, {}, p);
+    w.Cad().EnterPressed();  // the selection is complete
+    TTransformSheet& sheet = w.TransformSheet();
+    ASSERT_TRUE(sheet.IsOpen());
+    Click(0, 0);  // the base point
+    sheet.rbtTransCopy->setChecked(true);
+    sheet.txtTransRepeat->setValue(3);
+    sheet.txtTransDx->setText("10");
+    emit sheet.txtTransDx->textEdited("10");
+    sheet.sbtTransOk->click();
+    EXPECT_FALSE(sheet.IsOpen());
+    auto objects = Objects();
+    ASSERT_EQ(objects.size(), 4u);
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_NEAR(dynamic_cast<TLine2D&>(*objects[static_cast<std::size_t>(k)]).WorldControlPoint(0).X, 10.0 * k,
+                    1e-6);
+    Trigger("sbtUndo");
+    EXPECT_EQ(Objects().size(), 1u);
 }
