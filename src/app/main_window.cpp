@@ -45,6 +45,8 @@
 #include "app/simulation/simulation_sheet.h"
 #include "app/text_sheet.h"
 #include "app/transform_sheet.h"
+#include "app/label_sheet.h"
+#include "app/machining/tp2geo_dialog.h"
 #include "app/vectorize_sheet.h"
 #include "config/file_util.h"
 #include "config/ini_file.h"
@@ -191,6 +193,11 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
     toolWin_ = new TfrmToolWin(*this);
     BuildMachining();
     textSheet_ = new TTextSheet(*this, session_, *toolWin_, *cad_, *dialogs_);
+    // After the text button's drop-down, which gets the label command.
+    labelSheet_ = new TLabelSheet(*this, session_, *toolWin_, *cad_, *dialogs_);
+    machining_->SheetLetters = labelSheet_->sheetLabel;
+    machining_->OnLabelsOperation = [this](TOpManagerField& op) { labelSheet_->BindOperation(op); };
+    labelSheet_->OnOperationChains = [this] { machining_->LabelChainsReplaced(); };
     BuildGrblPanel();
     importSheet_ = std::make_unique<TImportSheet>(session_, *toolWin_, cad_->Prog(), *dialogs_);
     importSheet_->OnPlaced = [this](bool zoom) {
@@ -456,8 +463,6 @@ void TfrmMain::BuildMenus() {
                              "mnuCncWrite", "mnuPtAlong", "mnuEditNc", "mnuCncGrbl"}) {
         auto* a = cncMenu->addAction(QString::fromLatin1(name));
         a->setObjectName(QString::fromLatin1(name));
-        // Letters come with their window.
-        a->setEnabled(QLatin1String(name) != QLatin1String("mnuCncWrite"));
     }
     findChild<QAction*>("sbtCnc")->setMenu(cncMenu);
     // The machining button only opens its menu: a click shows it at once.
@@ -839,6 +844,8 @@ void TfrmMain::BuildMachining() {
     on("mnuCncLaserCut", [this] { machining_->NewOperation(kOpLaserCut); });
     on("mnuCncLaserPocket", [this] { machining_->NewOperation(kOpLaserPocket); });
     on("mnuCncLaserEng", [this] { machining_->NewOperation(kOpLaserEngrave); });
+    on("mnuCncWrite", [this] { machining_->NewOperation(kOpLabels); });
+    cncTree_->OnNewLabels = [this] { machining_->NewOperation(kOpLabels); };
     on("mnuPtAlong", [this] { machining_->OpenPointsAlong(); });
     offsetSheet_ = std::make_unique<TOffsetSheet>(session_, *toolWin_, cad_->Prog(), *dialogs_);
     on("sbtOffset", [this] { offsetSheet_->Open(); });

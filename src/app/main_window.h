@@ -52,6 +52,7 @@ class TfrmGCodeEditor;
 class TfrmGRBL;
 class TMachiningCommands;
 class TTextSheet;
+class TLabelSheet;
 class TfrmLayer;
 class TVectorizeSheet;
 struct TRaster32;
@@ -118,6 +119,7 @@ public:
     TfrmLayer& LayersDialog() { return *layersDlg_; }
     // The text commands and their sheets.
     TTextSheet& TextSheet() { return *textSheet_; }
+    TLabelSheet& LabelSheet() { return *labelSheet_; }
     void OpenLayersDialog();
     IDialogs& Dialogs() { return *dialogs_; }
     TRecentFiles& RecentFiles() { return recent_; }
@@ -248,6 +250,7 @@ private:
     TfrmGRBL* grblPanel_ = nullptr;  // a child of the window
     TfrmLayer* layersDlg_ = nullptr;  // a child of the window
     TTextSheet* textSheet_ = nullptr;  // a child of the command panel
+    TLabelSheet* labelSheet_ = nullptr;  // a child of the command panel
 
     TRecentFiles recent_;
     QString fileName_;

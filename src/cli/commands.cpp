@@ -36,7 +36,8 @@ const std::vector<Subcommand>& Subcommands() {
          "[--height H] [--rotate DEG] [--order as-drawn|inner-first|shortest] [--json]",
          RunCut},
         {"offset",
-         "Draw the parallel of every chain of a drawing, DXF or SVG file at a distance (closed outlines grow, open "
+         "Draw the parallel of every chain of a drawing, DXF or SVG file at a distance (closed outlines "
+         "grow, open "
          "ones go to the right of their travel) and save the drawing.",
          "IN -o OUT.tvd --distance D [--flip] [--layer N] [--origin X,Y|NAME] [--width W] [--height H] "
          "[--rotate DEG]",
@@ -62,7 +63,8 @@ const std::vector<Subcommand>& Subcommands() {
          "IN -o OUT.tvd [--delete-small T] [--simplify TOL] [--explode]", RunClean},
         {"engrave",
          "Place an image as a bitmap, add a raster laser engraving of it, calculate it and save the drawing.",
-         "IMAGE -o OUT.tvd [--width W] [--height H] [--dpi N] [--origin X,Y|NAME] [--grey] [--dots] [--vertical] "
+         "IMAGE -o OUT.tvd [--width W] [--height H] [--dpi N] [--origin X,Y|NAME] [--grey] [--dots] "
+         "[--vertical] "
          "[--one-way] [--dither METHOD] [--brightness PCT] [--contrast PCT] [--gamma G] [--invert] "
          "[--min-power PCT] [--max-power PCT] [--overscan D] [--blank-rapid D] [--laser-mode m3|m4] "
          "[--laser-lib FILE] [--laser N|NAME]",
@@ -81,9 +83,11 @@ const std::vector<Subcommand>& Subcommands() {
          RunPocket},
         {"posts",
          "List the post-processors of the data folder; * marks the current one. --tokens lists the words a "
-         "post's template lines may hold; --machine chooses the machine profile that times a post's programs.",
+         "post's template lines may hold; --machine chooses the machine profile that times a post's "
+         "programs.",
          "[--tokens] [--json] | (--machine NAME | --no-machine) [--post NAME]", RunPosts},
-        {"post", "Write the G-code program of a drawing's operations (all enabled ones, or one) through a post.",
+        {"post",
+         "Write the G-code program of a drawing's operations (all enabled ones, or one) through a post.",
          "IN.tvd -o OUT.nc [--post NAME|FILE.pst] [--op N]", RunPost},
         {"post-test",
          "Write the test program of a post: a short path with a line and an arc, or with --cycle the same "
@@ -96,6 +100,14 @@ const std::vector<Subcommand>& Subcommands() {
          "TEXT (--font FAMILY[:STYLE]|FILE | --stroke NAME) --height H -o OUT.tvd [--angle DEG] "
          "[--spacing S] [--line-spacing L] [--steps N] [--at X,Y] [--layer N] [--into IN.tvd]",
          RunText},
+        {"label",
+         "Set the label of a drawing (single-line stroke-font texts, each with its place, height and "
+         "spacing) "
+         "and apply it: its polylines replace the label's last ones. With --op the label belongs to a labels "
+         "operation instead, whose chains it becomes and which is calculated.",
+         "IN -o OUT.tvd --text TEXT [--at X,Y] [--height H] [--spacing S] [--text TEXT ...] [--stroke NAME] "
+         "[--op new|N] [--laser-lib FILE] [--laser N|NAME]",
+         RunLabel},
     };
     return commands;
 }

@@ -21,6 +21,7 @@ int RunPocket(const std::vector<std::string>& args, CliEnv& env);
 int RunLayers(const std::vector<std::string>& args, CliEnv& env);
 int RunOffset(const std::vector<std::string>& args, CliEnv& env);
 int RunText(const std::vector<std::string>& args, CliEnv& env);
+int RunLabel(const std::vector<std::string>& args, CliEnv& env);
 int RunTrace(const std::vector<std::string>& args, CliEnv& env);
 int RunTransform(const std::vector<std::string>& args, CliEnv& env);
 int RunClean(const std::vector<std::string>& args, CliEnv& env);

@@ -36,7 +36,8 @@ std::string OptionText(const std::string& command, const std::string& option) {
         {{"convert", "--svg-units"},
          "What one SVG user unit is: as the file says (file) or a millimetre (mm)."},
         {{"offset", "--distance"}, "How far the parallel lies from the chain, in drawing units."},
-        {{"offset", "--flip"}, "The other side: closed outlines shrink, open ones go to the left of their travel."},
+        {{"offset", "--flip"},
+         "The other side: closed outlines shrink, open ones go to the left of their travel."},
         {{"offset", "--layer"}, "The layer of the new objects (default: the drawing's current layer)."},
         {{"tp2geo", "--dxf"}, "Write the geometry to a DXF file instead of a drawing."},
         {{"cut", "--side"}, "The side of the line the cut keeps to: outside, inside or on the line (off)."},
@@ -61,7 +62,8 @@ std::string OptionText(const std::string& command, const std::string& option) {
         {{"cut", "--layer-priority"}, "Chain the drawing layer by layer."},
         {{"cut", "--comment"}, "A comment for the operation."},
         {{"cut", "--order"},
-         "Plan the order of the cuts instead of the method's own: as drawn, holes and inner parts before what "
+         "Plan the order of the cuts instead of the method's own: as drawn, holes and inner parts before "
+         "what "
          "lies around them, or that on a short tour with chosen start points."},
         {{"engrave", "--width"}, "The image's width in drawing units; alone, the height follows."},
         {{"layers", "--width"}, "The layer's pen width."},
@@ -110,10 +112,12 @@ std::string OptionText(const std::string& command, const std::string& option) {
         {{"pocket", "--finish"}, "Add N finishing passes along the outline, STEP apart."},
         {{"pocket", "--stock"}, "Material left along the outline."},
         {{"pocket", "--z-step"}, "The depth increment kept with the operation for the post."},
-        {{"pocket", "--order"}, "Plan the order of the pockets: as drawn (also inner-first) or on a short tour."},
+        {{"pocket", "--order"},
+         "Plan the order of the pockets: as drawn (also inner-first) or on a short tour."},
         {{"posts", "--tokens"}, "List the words a post's template lines may hold."},
         {{"posts", "--machine"},
-         "Time the programs of the post (--post, else the current one) with the machine profile NAME of the data "
+         "Time the programs of the post (--post, else the current one) with the machine profile NAME of the "
+         "data "
          "folder, in simulate and in the window."},
         {{"posts", "--no-machine"}, "Time the post's programs with the plain estimate again."},
         {{"post-test", "--cycle"}, "Write the holes of drilling cycle 1 instead of a line and an arc."},
@@ -151,6 +155,23 @@ std::string OptionText(const std::string& command, const std::string& option) {
          "Drop polyline points that lie within TOL of the line through the points kept around them."},
         {{"clean", "--explode"},
          "Turn polylines and rectangles into lines and block references into their contents."},
+        {{"label", "--text"},
+         "One line of the label; repeat it for more lines. Windows-1252 characters only."},
+        {{"label", "--at"}, "Where the baseline of the matching --text starts (default 0,0)."},
+        {{"label", "--height"}, "The height of the matching --text's letters (default 10)."},
+        {{"label", "--spacing"},
+         "The extra distance after every character of the matching --text (default 1)."},
+        {{"label", "--stroke"},
+         "A stroke font of the program's SFonts folder by name (e.g. RomanS); the label keeps its position "
+         "in "
+         "that list. Default: the label's own font, the first for a new label."},
+        {{"label", "--op"},
+         "new: add a labels operation with this label; N: replace the label of labels operation N. The "
+         "operation's chains become the label's strokes and it is calculated. Without it the drawing's own "
+         "label is set."},
+        {{"label", "--laser-lib"},
+         "The laser library of a new labels operation (default: the configured one)."},
+        {{"label", "--laser"}, "The laser setting of a new labels operation, by number from 1 or by name."},
     };
     for (const std::string& key : {command, std::string()})
         if (auto it = texts.find({key, option}); it != texts.end()) return it->second;

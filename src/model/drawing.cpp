@@ -136,6 +136,9 @@ TObject2D* TPZ_01Cmp2D::GetObject2D(std::int32_t id) const {
 
 void TPZ_01Cmp2D::ForgetLabel(const TGraphicObject& object) {
     if (Label == &object) Label = nullptr;
+    // The label's container may be deleted on its own: the next apply then
+    // adds a new one instead of removing a freed one.
+    if (Label && Label->Container == &object) Label->Container = nullptr;
 }
 
 void TPZ_01Cmp2D::DeleteObject(std::int32_t id) {

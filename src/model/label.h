@@ -3,6 +3,7 @@
 // character spacing, later rendered with a stroke font into polylines. The
 // model keeps its entries and their stored form; building the polylines
 // belongs to the text-from-fonts code.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,18 @@ public:
     std::vector<TDatiEtichetta> Entries;  // EntryCount is Entries.size()
     std::int32_t FontIndex = 0;           // position of the stroke font in the font list
     bool ForOperation = false;            // an operation's label; set for every label read
-    TContainer2D* Container = nullptr;    // the polylines of the last apply (owned by the drawing)
+    // The polylines of the last apply: the drawing label's container belongs
+    // to the drawing, an operation label's to the label (OwnContainer).
+    TContainer2D* Container = nullptr;
+    std::unique_ptr<TContainer2D> OwnContainer;
 
     std::int32_t EntryCount() const { return static_cast<std::int32_t>(Entries.size()); }
+    // The "+" and "-" of the label's sheet: a new entry with the defaults at
+    // the end; the last entry removed (none left is allowed).
+    void AddEntry() { Entries.emplace_back(); }
+    void RemoveLastEntry() {
+        if (!Entries.empty()) Entries.pop_back();
+    }
 
     // The box of the last apply's container, or the empty box.
     void ComputeExtension() override;

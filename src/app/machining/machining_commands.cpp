@@ -190,6 +190,10 @@ void TMachiningCommands::OpenPanel(std::uint8_t kind) {
     if (kind == kOpLaserCut || kind == kOpLabels) sheets << sheets_->SheetChain << sheets_->SheetLaserCut;
     if (kind == kOpLaserPocket) sheets << sheets_->SheetChain << sheets_->SheetLaserPocket;
     if (kind == kOpLaserEngrave) sheets << sheets_->SheetLaserEng;
+    if (kind == kOpLabels && SheetLetters && current_) {
+        sheets << SheetLetters;
+        if (OnLabelsOperation) OnLabelsOperation(*current_);
+    }
     panel_.OpenSheets(sheets, kPanelWidth + sheets_->ExtraPanelWidth(kind), kPanelHeight, CaptionKeyOf(kind));
 }
 

@@ -53,6 +53,11 @@ public:
     // The operation on the panel (a new one not yet calculated, or one being
     // edited); null when none.
     TOpManagerField* Current() const { return current_; }
+    // The "Letters" sheet a labels operation's panel adds, and what binds it
+    // to the operation being defined; the sheet's apply reports new chains.
+    QWidget* SheetLetters = nullptr;
+    std::function<void(TOpManagerField&)> OnLabelsOperation;
+    void LabelChainsReplaced() { ChainsChanged(); }
     bool CurrentIsNew() const { return pending_ != nullptr; }
 
     // ---- chaining ----
