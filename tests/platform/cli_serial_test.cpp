@@ -67,6 +67,24 @@ TEST_F(CliSerial, StreamCutByAPulledCableExitsOne) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
 }
 
+TEST_F(CliSerial, StreamRefusesALineLongerThanTheInputBufferBeforeSendingAnything) {
+    const CliRun run = RunCommand(
+        {"stream", File("G0X1\n" + std::string(127, 'X') + "\nG0X2\n"), "--port", emulator.PortPath()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err,
+                ContainsRegex("^vornik-cli stream: line 2 of .*job.nc is longer than the controller's "
+                              "input buffer \\(127 bytes\\): nothing was sent\n$"));
+    EXPECT_EQ(emulator.Lines(), (std::vector<std::string>{"$10=2", "$G"}));
+}
+
+TEST_F(CliSerial, StreamInSendResponseModeTakesALineTheBufferCannotHold) {
+    const std::string longLine = "G0X2" + std::string(200, ' ');
+    const CliRun run = RunCommand({"stream", File("G0X1\n" + longLine + "\n"), "--port", emulator.PortPath(),
+                                   "--mode", "send-response"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Sent 2 lines, 0 error replies"));
+}
+
 TEST_F(CliSerial, GrblPrintsTheRepliesInOrder) {
     const CliRun run = RunCommand({"grbl", "--port", emulator.PortPath(), "--send", "$#", "G0X5", "?"});
     EXPECT_EQ(run.status, 0) << run.err;

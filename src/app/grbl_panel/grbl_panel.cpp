@@ -603,6 +603,11 @@ void TfrmGRBL::StreamEnded(const TStreamResult& result) {
                          "The file could not be read to its end: the stream stopped after "
                          "%1 lines."));
             return;
+        case TStreamEnd::LineTooLong:
+            Message(GrblMessage(session_.Language, "msgStreamLineTooLong",
+                                "Line %1 is longer than the controller's input buffer: nothing was sent.")
+                        .replace(QLatin1String("%1"), QString::number(result.line)));
+            return;
         case TStreamEnd::ControllerReset:
             // Its position and modes are gone: the user must look at the
             // machine before anything more is sent.
