@@ -124,6 +124,7 @@ void GrblEmulator::DisconnectAfterLines(int lines) {
 
 void GrblEmulator::SetStalled(bool stalled) {
     std::lock_guard lock(mutex_);
+    if (stalled_ && !stalled) releasedAt_ = Clock::now();
     stalled_ = stalled;
 }
 
@@ -279,6 +280,7 @@ void GrblEmulator::HandleByte(char c, Clock::time_point at) {
             return;
         case '~':
             held_ = false;
+            releasedAt_ = Clock::now();
             ProcessQueue();
             return;
         case '\x18':
@@ -315,8 +317,10 @@ void GrblEmulator::ProcessQueue() {
         queue_.pop_front();
         if (!line.empty()) lines_.push_back(line);
         // Lines are parsed one after the other, each taking lineDelay, from
-        // when its line end arrived or the one before was done.
-        busyUntil_ = std::max(busyUntil_, std::max(lastArrival_, Clock::now())) + options_.lineDelay;
+        // when its line end arrived, the one before was done, or a hold or
+        // stall ended. Sending the answer does not hold up the parser: the
+        // board's transmitter works on its own.
+        busyUntil_ = std::max({busyUntil_, lastArrival_, releasedAt_}) + options_.lineDelay;
         pending_.push_back({busyUntil_, static_cast<int>(line.size()) + 1});
         pendingBytes_ += static_cast<int>(line.size()) + 1;
         if (WritesEeprom(line)) {

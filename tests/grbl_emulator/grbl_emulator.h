@@ -153,7 +153,7 @@ private:
     double position_[3] = {0, 0, 0};
     // When the wire from the controller is free again, and when the parser is.
     std::chrono::steady_clock::time_point outFree_{}, busyUntil_{};
-    std::chrono::steady_clock::time_point lastArrival_{};
+    std::chrono::steady_clock::time_point lastArrival_{}, releasedAt_{};
 };
 
 }  // namespace vornik::test
