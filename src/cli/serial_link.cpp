@@ -88,7 +88,7 @@ public:
             if (!awaitingStatus) return;  // the poll's, not the user's
             awaitingStatus = false;
         }
-        env_.out << line << "\n";
+        env_.out << WithMeaning(line) << "\n";
     }
     void LineCounterChanged(const std::string& text) override {
         counter_ = text;
@@ -99,7 +99,7 @@ public:
     void StreamErrorReply(int line, int pass, const std::string& reply) override {
         env_.out << "line " << line;
         if (repeat > 1) env_.out << " (pass " << pass << ")";
-        env_.out << ": " << reply << "\n";
+        env_.out << ": " << WithMeaning(reply) << "\n";
     }
     void StreamFinished(const TStreamResult& result) override { finished = result; }
     void LinkLost(TLinkError) override { lost_ = true; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 
 #include "config/ini_file.h"
 #include "config/number_format.h"
@@ -122,6 +123,78 @@ TReplyKind ClassifyReply(std::string_view line) {
     if (StartsWith(line, "error")) return TReplyKind::Error;
     if (StartsWith(line, "<")) return TReplyKind::Status;
     return TReplyKind::Other;
+}
+
+std::string GrblReplyMeaning(std::string_view line) {
+    // The codes of GRBL 1.1's interface documentation.
+    static constexpr const char* kErrors[] = {
+        nullptr,
+        "a word does not begin with a letter",
+        "a word's value is missing or not a number",
+        "unknown $ command",
+        "a value that must be positive is negative",
+        "homing is not enabled in the settings",
+        "the step pulse must be at least 3 microseconds",
+        "EEPROM read failed: the settings were restored to their defaults",
+        "$ commands need the controller to be idle",
+        "G-code is locked out during an alarm or a jog",
+        "soft limits need homing to be enabled",
+        "the line is too long and was not run",
+        "the setting would make the step rate too high",
+        "the safety door is open",
+        "the build info or startup line is too long for the EEPROM",
+        "the jog target is beyond the machine's travel: jog ignored",
+        "invalid jog command",
+        "laser mode needs PWM output",
+        nullptr,
+        nullptr,
+        "unsupported or invalid G-code command",
+        "two commands of the same modal group in one line",
+        "feed rate not set",
+        "the command needs a whole number",
+        "two commands in one line need the axis words",
+        "a word is repeated in the line",
+        "the command needs axis words and the line has none",
+        "invalid line number",
+        "the command misses a value word it needs",
+        "G59.x work coordinates are not supported",
+        "G53 works only with G0 and G1",
+        "axis words that no command in the line uses",
+        "an arc needs at least one axis word in its plane",
+        "the motion target is invalid",
+        "invalid arc radius",
+        "an arc needs at least one offset word in its plane",
+        "value words that nothing in the line uses",
+        "the tool length offset is not on the tool length axis",
+        "the tool number is beyond the supported maximum",
+    };
+    static constexpr const char* kAlarms[] = {
+        nullptr,
+        "hard limit hit: the position is probably lost, home again",
+        "soft limit: the target is beyond the machine's travel; position kept, the alarm may be cleared",
+        "reset while moving: the position is probably lost, home again",
+        "probe failed: the probe was not in its expected state before the cycle",
+        "probe failed: no contact within the programmed travel",
+        "homing failed: the cycle was reset",
+        "homing failed: the safety door was opened",
+        "homing failed: the pull-off did not clear the limit switch",
+        "homing failed: no limit switch within the search distance",
+        "homing failed: dual-axis squaring found no second limit switch",
+    };
+    auto lookup = [&](std::string_view prefix, const auto& table) -> std::string {
+        if (!StartsWith(line, prefix)) return {};
+        const auto code = ParseInteger(line.substr(prefix.size()));
+        const auto size = static_cast<long long>(std::size(table));
+        if (!code || *code <= 0 || *code >= size || !table[*code]) return {};
+        return table[*code];
+    };
+    if (StartsWith(line, "error:")) return lookup("error:", kErrors);
+    return lookup("ALARM:", kAlarms);
+}
+
+std::string WithMeaning(std::string_view line) {
+    const std::string meaning = GrblReplyMeaning(line);
+    return meaning.empty() ? std::string(line) : std::string(line) + " (" + meaning + ")";
 }
 
 std::vector<std::string> SplitStatusFields(std::string_view line) {
@@ -395,7 +468,7 @@ void TGRBLCnc::HandleLine(const std::string& line) {
             const bool noise = kind == TReplyKind::Ok && answer.emptyLine;
             if (display_ && !noise) display_->ReplyReceived(line, kind);
             if (kind == TReplyKind::Error) {
-                AddOutput(line);
+                AddOutput(WithMeaning(line));
                 if (streaming_ && answer.line > 0) {
                     ++streamErrors_;
                     if (display_) display_->StreamErrorReply(answer.line, answer.pass, line);
@@ -411,7 +484,7 @@ void TGRBLCnc::HandleLine(const std::string& line) {
             if (display_) display_->ReplyReceived(line, kind);
             return;
         case TReplyKind::Other:
-            AddOutput(line);
+            AddOutput(WithMeaning(line));
             if (display_) display_->ReplyReceived(line, kind);
             LearnInputBuffer(line);
             if (IsWelcomeBanner(line)) {

@@ -59,6 +59,14 @@ enum class TReplyKind { Ok, Error, Status, Other };
 // Classifies one received line by its beginning.
 TReplyKind ClassifyReply(std::string_view line);
 
+// What an "error:N" or "ALARM:N" reply of GRBL 1.1 means, in words; empty
+// for any other line and for codes GRBL 1.1 does not have (GRBL 0.9 sends its
+// words itself).
+std::string GrblReplyMeaning(std::string_view line);
+// The line, followed by its meaning in brackets when it has one:
+// "error:22" -> "error:22 (feed rate not set)".
+std::string WithMeaning(std::string_view line);
+
 // Splits a status report at every ",", ":", "<", ">" and "|", dropping empty
 // pieces. "|" separates the fields of GRBL 1.1 reports; the others are the
 // separators of older firmware, so both read alike:

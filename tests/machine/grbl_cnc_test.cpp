@@ -333,7 +333,8 @@ TEST_F(GrblLink, RepliesGoToTheOutputListByKind) {
     EXPECT_EQ(link->Output(), std::deque<std::string>{"Grbl 1.1h ['$' for help]"});
     transport.Receive("ok\r\n<Idle|WPos:0.000,0.000,0.000|FS:0,0>\r\n[G54:0.000,0.000,0.000]\r\nerror:2\r\n");
     EXPECT_EQ(link->Output(),
-              (std::deque<std::string>{"Grbl 1.1h ['$' for help]", "[G54:0.000,0.000,0.000]", "error:2"}));
+              (std::deque<std::string>{"Grbl 1.1h ['$' for help]", "[G54:0.000,0.000,0.000]",
+                                       "error:2 (a word's value is missing or not a number)"}));
     link->SetVerbose(true);
     transport.Receive("<Run|WPos:1.000,0.000,0.000|FS:0,0>\r\n\r\n");
     EXPECT_EQ(link->Output().back(), "<Run|WPos:1.000,0.000,0.000|FS:0,0>");
@@ -552,6 +553,43 @@ TEST_F(GrblLink, LearnsTheInputBufferFromTheControllerOnlyWhileNothingIsOwed) {
     EXPECT_EQ(link->InputBufferBytes(), 127) << "free bytes with a line unanswered are not the size";
     transport.Receive("ok\r\nok\r\n[OPT:V,15,x]\r\n<Idle|Bf:35,3>\r\n");
     EXPECT_EQ(link->InputBufferBytes(), 127) << "a figure that is no size is ignored";
+}
+
+struct MeaningCase {
+    std::string name, line, shown;
+};
+
+class GrblReplyWords : public ::testing::TestWithParam<MeaningCase> {};
+
+TEST_P(GrblReplyWords, AreAddedToErrorsAndAlarms) {
+    EXPECT_EQ(WithMeaning(GetParam().line), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GrblReplyWords,
+    ::testing::Values(
+        MeaningCase{"FirstError", "error:1", "error:1 (a word does not begin with a letter)"},
+        MeaningCase{"FeedRate", "error:22", "error:22 (feed rate not set)"},
+        MeaningCase{"LastError", "error:38", "error:38 (the tool number is beyond the supported maximum)"},
+        MeaningCase{"GapInTheTable", "error:18", "error:18"},
+        MeaningCase{"UnknownError", "error:99", "error:99"}, MeaningCase{"ZeroError", "error:0", "error:0"},
+        MeaningCase{"Grbl09Words", "error: Unsupported statement", "error: Unsupported statement"},
+        MeaningCase{"HardLimit", "ALARM:1",
+                    "ALARM:1 (hard limit hit: the position is probably lost, home again)"},
+        MeaningCase{"HomingSearch", "ALARM:9",
+                    "ALARM:9 (homing failed: no limit switch within the search distance)"},
+        MeaningCase{"UnknownAlarm", "ALARM:11", "ALARM:11"},
+        MeaningCase{"NegativeCode", "ALARM:-1", "ALARM:-1"}, MeaningCase{"Ok", "ok", "ok"}),
+    [](const ::testing::TestParamInfo<MeaningCase>& p) { return p.param.name; });
+
+TEST_F(GrblLink, AnAlarmInTheOutputListIsShownInWords) {
+    transport.Receive("ALARM:2\r\n[MSG:Reset to continue]\r\n");
+    EXPECT_EQ(
+        link->Output()[1],
+        "ALARM:2 (soft limit: the target is beyond the machine's travel; position kept, the alarm may be "
+        "cleared)");
+    EXPECT_EQ(link->Output()[2], "[MSG:Reset to continue]");
+    EXPECT_EQ(display.replies[display.replies.size() - 2], "ALARM:2") << "the display hears the raw reply";
 }
 
 TEST(GrblMacros, SplitAtSemicolons) {

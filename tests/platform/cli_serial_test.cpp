@@ -49,8 +49,8 @@ TEST_F(CliSerial, StreamPrintsErrorsProgressAndASummary) {
         RunCommand({"stream", File("G0X1\nG99\nG1Y2F100\n"), "--port", emulator.PortPath(), "--repeat", "2"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_THAT(run.out, HasSubstr("line 2 (pass 1): error:20\n"));
-    EXPECT_THAT(run.out, HasSubstr("line 2 (pass 2): error:20\n"));
+    EXPECT_THAT(run.out, HasSubstr("line 2 (pass 1): error:20 (unsupported or invalid G-code command)\n"));
+    EXPECT_THAT(run.out, HasSubstr("line 2 (pass 2): error:20 (unsupported or invalid G-code command)\n"));
     EXPECT_THAT(run.out, HasSubstr("\n6 / 3\nSent 6 lines, 2 error replies, "));
     EXPECT_THAT(run.out, HasSubstr(" lines/s\n"));
 }
