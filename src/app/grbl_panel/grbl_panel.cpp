@@ -740,6 +740,9 @@ void TfrmGRBL::Send() {
     if (fromEditor_ && !ChooseEditorText()) return;
     const int repeat = spnRepeat_->value();
     const TSendStart start = link_->Call<TSendStart>([repeat](TGRBLCnc& l) {
+        // The panel offers no choice of mode yet, and its pause and abort
+        // are built on one line in flight: it keeps send-and-wait.
+        l.SetStreamMode(TStreamMode::SendResponse);
         if (l.StartStream(repeat)) return TSendStart::Started;
         return l.Stopped() ? TSendStart::NeedsReopen : TSendStart::Unreadable;
     });
