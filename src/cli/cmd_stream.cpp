@@ -36,12 +36,20 @@ void RequireSerialSupport() {
 }
 
 int RunStream(const std::vector<std::string>& argv, CliEnv& env) {
-    Args args(argv, {}, {"--port", "--baud", "--repeat"});
+    Args args(argv, {}, {"--port", "--baud", "--repeat", "--mode"});
     args.ExpectPositional(1, 1);
     StreamRequest request;
     request.port = PortOption(args);
     request.baud = BaudOption(args);
     request.repeat = IntegerOption(args, "--repeat", 1, 1, 99);
+    if (const auto mode = args.Value("--mode")) {
+        if (*mode == "buffered")
+            request.mode = TStreamMode::Buffered;
+        else if (*mode == "send-response")
+            request.mode = TStreamMode::SendResponse;
+        else
+            throw UserError("option --mode must be buffered or send-response");
+    }
     request.file = args.Positional()[0];
     if (!std::ifstream(request.file, std::ios::binary))
         throw UserError("cannot read " + request.file.string());

@@ -6,8 +6,10 @@ const std::vector<Subcommand>& Subcommands() {
     static const std::vector<Subcommand> commands = {
         {"settings", "Print the effective configuration, one Section.Key=value line per key of vornik.ini.",
          "", RunSettings},
-        {"stream", "Stream a G-code file to a GRBL controller, each line after the answer to the one before.",
-         "FILE --port DEV [--baud 115200] [--repeat N]", RunStream},
+        {"stream",
+         "Stream a G-code file to a GRBL controller, keeping its input buffer filled (or each line after the "
+         "answer to the one before).",
+         "FILE --port DEV [--baud 115200] [--repeat N] [--mode buffered|send-response]", RunStream},
         {"grbl", "Send commands to a GRBL controller and print its replies (e.g. $$, $#, ?).",
          "--port DEV [--baud 115200] (--send TEXT... | --save-machine NAME) | --list-ports [--dev /dev]",
          RunGrbl},

@@ -26,6 +26,9 @@ std::string OptionText(const std::string& command, const std::string& option) {
         {{"", "--height"}, "The height of the imported geometry in drawing units; alone, the width follows."},
         {{"", "--rotate"}, "Turn the imported geometry by DEG degrees counter-clockwise (DXF and SVG)."},
         {{"stream", "--repeat"}, "Send the file N times, 1 to 99 (default 1)."},
+        {{"stream", "--mode"},
+         "buffered: as many lines as the controller's 127-byte input buffer holds (default); send-response: "
+         "one line at a time."},
         {{"grbl", "--send"}, "Send each following word as one command, in order, and print the replies."},
         {{"grbl", "--save-machine"},
          "Read the controller's build info and settings into the machine profile NAME of the data folder."},

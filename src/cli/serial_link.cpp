@@ -88,7 +88,7 @@ public:
             if (!awaitingStatus) return;  // the poll's, not the user's
             awaitingStatus = false;
         }
-        env_.out << line << "\n";
+        env_.out << WithMeaning(line) << "\n";
     }
     void LineCounterChanged(const std::string& text) override {
         counter_ = text;
@@ -99,7 +99,7 @@ public:
     void StreamErrorReply(int line, int pass, const std::string& reply) override {
         env_.out << "line " << line;
         if (repeat > 1) env_.out << " (pass " << pass << ")";
-        env_.out << ": " << reply << "\n";
+        env_.out << ": " << WithMeaning(reply) << "\n";
     }
     void StreamFinished(const TStreamResult& result) override { finished = result; }
     void LinkLost(TLinkError) override { lost_ = true; }
@@ -134,6 +134,8 @@ std::string EndText(TStreamEnd end, const Session& session) {
             return "the port was closed";
         case TStreamEnd::Aborted:
             return "aborted";
+        case TStreamEnd::LineTooLong:
+            return "line is longer than the controller's input buffer";
         case TStreamEnd::Completed:
             break;
     }
@@ -149,6 +151,7 @@ int StreamOverSerial(const StreamRequest& request, CliEnv& env) {
     TGRBLCnc& link = session.Link();
     link.SetFileName(request.file);
     link.CountLines();
+    link.SetStreamMode(request.mode);
     const Clock::time_point start = Clock::now();
     session.showProgress = true;
     if (!link.StartStream(request.repeat)) throw UserError("cannot read " + request.file.string());
@@ -160,6 +163,10 @@ int StreamOverSerial(const StreamRequest& request, CliEnv& env) {
     env.out << "Sent " << Count(result.sent, "line", "lines") << ", "
             << Count(result.errors, "error reply", "error replies") << ", " << FormatFixed(seconds, 2)
             << " s, " << FormatFixed(seconds > 0 ? result.sent / seconds : 0.0, 1) << " lines/s\n";
+    if (result.end == TStreamEnd::LineTooLong)
+        throw UserError("line " + std::to_string(result.line) + " of " + request.file.string() +
+                        " is longer than the controller's input buffer (" +
+                        std::to_string(link.InputBufferBytes()) + " bytes): nothing was sent");
     if (result.end != TStreamEnd::Completed)
         throw UserError("the stream was cut after " + Count(result.sent, "line", "lines") + ": " +
                         EndText(result.end, session));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "machine/grbl_cnc.h"
 
 namespace vornik::cli {
 
@@ -15,6 +16,7 @@ struct StreamRequest {
     std::string port;
     int baud = 115200;
     int repeat = 1;
+    TStreamMode mode = TStreamMode::Buffered;
 };
 
 struct GrblRequest {

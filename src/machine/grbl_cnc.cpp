@@ -1,7 +1,9 @@
 #include "machine/grbl_cnc.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <iterator>
 
 #include "config/ini_file.h"
 #include "config/number_format.h"
@@ -33,7 +35,61 @@ std::string WorkCoordsCommand(int index) {
     return "G" + std::to_string(54 + index) + "\r\n";
 }
 
+constexpr int kMinInputBuffer = 16;
+constexpr int kMaxInputBuffer = 1 << 20;
+
+// The line in capitals without blanks and comments, as the controller's
+// parser reads it.
+std::string Condensed(std::string_view line) {
+    std::string out;
+    bool inComment = false;
+    for (const char c : line) {
+        if (inComment) {
+            inComment = c != ')';
+        } else if (c == '(') {
+            inComment = true;
+        } else if (c == ';') {
+            break;
+        } else if (c != ' ' && c != '\t') {
+            out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+bool WritesEeprom(std::string_view line) {
+    const std::string text = Condensed(line);
+    if (text.empty()) return false;
+    if (text[0] == '$') {
+        if (text.size() < 2) return false;
+        const char c = text[1];
+        return std::isdigit(static_cast<unsigned char>(c)) || c == 'N' || StartsWith(text, "$I=") ||
+               StartsWith(text, "$RST=");
+    }
+    // G10 L2 / L20 and G28.1 / G30.1 may stand anywhere in the line, next to
+    // other words.
+    bool g10 = false, lTable = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char letter = text[i];
+        std::size_t end = i + 1;
+        while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) ||
+                                     text[end] == '.' || text[end] == '-' || text[end] == '+'))
+            ++end;
+        const auto value = ParseDouble(std::string_view(text).substr(i + 1, end - i - 1));
+        if (value && letter == 'G') {
+            if (*value == 10) g10 = true;
+            if (std::abs(*value - 28.1) < 1e-9 || std::abs(*value - 30.1) < 1e-9) return true;
+        }
+        if (value && letter == 'L' && (*value == 2 || *value == 20)) lTable = true;
+        i = end;
+    }
+    return g10 && lTable;
+}
+
+namespace {}  // namespace
 
 void TGRBLCont::SetMacro(int k, std::string text) {
     macros_.at(static_cast<std::size_t>(k)) = std::move(text);
@@ -67,6 +123,78 @@ TReplyKind ClassifyReply(std::string_view line) {
     if (StartsWith(line, "error")) return TReplyKind::Error;
     if (StartsWith(line, "<")) return TReplyKind::Status;
     return TReplyKind::Other;
+}
+
+std::string GrblReplyMeaning(std::string_view line) {
+    // The codes of GRBL 1.1's interface documentation.
+    static constexpr const char* kErrors[] = {
+        nullptr,
+        "a word does not begin with a letter",
+        "a word's value is missing or not a number",
+        "unknown $ command",
+        "a value that must be positive is negative",
+        "homing is not enabled in the settings",
+        "the step pulse must be at least 3 microseconds",
+        "EEPROM read failed: the settings were restored to their defaults",
+        "$ commands need the controller to be idle",
+        "G-code is locked out during an alarm or a jog",
+        "soft limits need homing to be enabled",
+        "the line is too long and was not run",
+        "the setting would make the step rate too high",
+        "the safety door is open",
+        "the build info or startup line is too long for the EEPROM",
+        "the jog target is beyond the machine's travel: jog ignored",
+        "invalid jog command",
+        "laser mode needs PWM output",
+        nullptr,
+        nullptr,
+        "unsupported or invalid G-code command",
+        "two commands of the same modal group in one line",
+        "feed rate not set",
+        "the command needs a whole number",
+        "two commands in one line need the axis words",
+        "a word is repeated in the line",
+        "the command needs axis words and the line has none",
+        "invalid line number",
+        "the command misses a value word it needs",
+        "G59.x work coordinates are not supported",
+        "G53 works only with G0 and G1",
+        "axis words that no command in the line uses",
+        "an arc needs at least one axis word in its plane",
+        "the motion target is invalid",
+        "invalid arc radius",
+        "an arc needs at least one offset word in its plane",
+        "value words that nothing in the line uses",
+        "the tool length offset is not on the tool length axis",
+        "the tool number is beyond the supported maximum",
+    };
+    static constexpr const char* kAlarms[] = {
+        nullptr,
+        "hard limit hit: the position is probably lost, home again",
+        "soft limit: the target is beyond the machine's travel; position kept, the alarm may be cleared",
+        "reset while moving: the position is probably lost, home again",
+        "probe failed: the probe was not in its expected state before the cycle",
+        "probe failed: no contact within the programmed travel",
+        "homing failed: the cycle was reset",
+        "homing failed: the safety door was opened",
+        "homing failed: the pull-off did not clear the limit switch",
+        "homing failed: no limit switch within the search distance",
+        "homing failed: dual-axis squaring found no second limit switch",
+    };
+    auto lookup = [&](std::string_view prefix, const auto& table) -> std::string {
+        if (!StartsWith(line, prefix)) return {};
+        const auto code = ParseInteger(line.substr(prefix.size()));
+        const auto size = static_cast<long long>(std::size(table));
+        if (!code || *code <= 0 || *code >= size || !table[*code]) return {};
+        return table[*code];
+    };
+    if (StartsWith(line, "error:")) return lookup("error:", kErrors);
+    return lookup("ALARM:", kAlarms);
+}
+
+std::string WithMeaning(std::string_view line) {
+    const std::string meaning = GrblReplyMeaning(line);
+    return meaning.empty() ? std::string(line) : std::string(line) + " (" + meaning + ")";
 }
 
 std::vector<std::string> SplitStatusFields(std::string_view line) {
@@ -127,7 +255,7 @@ TLinkError TGRBLCnc::Open(const TSerialSettings& settings) {
     if (error != TLinkError::None) return error;
     connected_ = true;
     stopped_ = false;
-    owed_.clear();
+    ForgetOwed();
     received_.clear();
     // A soft reset empties GRBL's receive buffer, so anything written with
     // the Ctrl-X would be lost: the rest of the opening text waits for the
@@ -158,7 +286,7 @@ void TGRBLCnc::Disconnect(TStreamEnd streamEnd) {
     awaitingBanner_ = false;
     ticker_.Stop();
     transport_.Close();
-    owed_.clear();
+    ForgetOwed();
     received_.clear();
     if (streaming_) FinishStream(streamEnd);
     if (display_) display_->ConnectionChanged(false);
@@ -174,6 +302,39 @@ bool TGRBLCnc::Idle() const {
     return connected_ && !awaitingBanner_ && owed_.empty();
 }
 
+void TGRBLCnc::ForgetOwed() {
+    owed_.clear();
+    unansweredBytes_ = 0;
+    waitForAnswers_ = false;
+}
+
+void TGRBLCnc::SetInputBufferBytes(int bytes) {
+    if (bytes >= kMinInputBuffer && bytes <= kMaxInputBuffer) inputBuffer_ = bytes;
+}
+
+void TGRBLCnc::LearnInputBuffer(std::string_view line) {
+    // Only an empty buffer tells its size: with lines unanswered the free
+    // bytes are fewer.
+    if (streaming_ || !owed_.empty()) return;
+    if (StartsWith(line, "[OPT:")) {
+        // "[OPT:VL,15,128]": options, planner blocks, serial buffer size;
+        // the ring buffer holds one byte less than its size.
+        const std::string_view body = line.substr(
+            5, line.find(']') == std::string_view::npos ? std::string_view::npos : line.find(']') - 5);
+        const std::size_t comma = body.rfind(',');
+        if (comma == std::string_view::npos || body.find(',') == comma) return;
+        if (const auto size = ParseInteger(body.substr(comma + 1)))
+            SetInputBufferBytes(static_cast<int>(*size) - 1);
+        return;
+    }
+    const std::vector<std::string> fields = SplitStatusFields(line);
+    for (std::size_t i = 0; i + 2 < fields.size(); ++i)
+        if (fields[i] == "Bf") {
+            if (const auto free = ParseInteger(fields[i + 2])) SetInputBufferBytes(static_cast<int>(*free));
+            return;
+        }
+}
+
 // --- sending -----------------------------------------------------------------
 
 void TGRBLCnc::SendLines(std::string_view text, int streamLine) {
@@ -183,7 +344,9 @@ void TGRBLCnc::SendLines(std::string_view text, int streamLine) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n') continue;
         const bool empty = i == start;
-        owed_.push_back({empty ? 0 : streamLine, pass_, empty});
+        const int bytes = static_cast<int>(i - start) + 1;
+        owed_.push_back({empty ? 0 : streamLine, pass_, empty, bytes});
+        unansweredBytes_ += bytes;
         start = i + 1;
     }
 }
@@ -263,7 +426,7 @@ void TGRBLCnc::Reset() {
     SendRealTime(kCtrlX);
     stopped_ = true;
     // The controller drops what it had not answered yet.
-    owed_.clear();
+    ForgetOwed();
     if (streaming_) FinishStream(TStreamEnd::Stopped);
 }
 
@@ -300,11 +463,12 @@ void TGRBLCnc::HandleLine(const std::string& line) {
             if (!owed_.empty()) {
                 answer = owed_.front();
                 owed_.pop_front();
+                unansweredBytes_ -= answer.bytes;
             }
             const bool noise = kind == TReplyKind::Ok && answer.emptyLine;
             if (display_ && !noise) display_->ReplyReceived(line, kind);
             if (kind == TReplyKind::Error) {
-                AddOutput(line);
+                AddOutput(WithMeaning(line));
                 if (streaming_ && answer.line > 0) {
                     ++streamErrors_;
                     if (display_) display_->StreamErrorReply(answer.line, answer.pass, line);
@@ -315,16 +479,18 @@ void TGRBLCnc::HandleLine(const std::string& line) {
         }
         case TReplyKind::Status:
             statusFields_ = SplitStatusFields(line);
+            LearnInputBuffer(line);
             if (verbose_) AddOutput(line);
             if (display_) display_->ReplyReceived(line, kind);
             return;
         case TReplyKind::Other:
-            AddOutput(line);
+            AddOutput(WithMeaning(line));
             if (display_) display_->ReplyReceived(line, kind);
+            LearnInputBuffer(line);
             if (IsWelcomeBanner(line)) {
                 // The controller restarted and forgot every line it had not
                 // answered.
-                owed_.clear();
+                ForgetOwed();
                 if (awaitingBanner_) {
                     FinishOpening();
                 } else if (streaming_) {
@@ -385,10 +551,31 @@ bool TGRBLCnc::StartStream(int repeat) {
     sentCount_ = 0;
     streamErrors_ = 0;
     aborted_ = false;
+    haveNextLine_ = false;
+    waitForAnswers_ = false;
     streaming_ = true;
     if (display_) display_->LineCounterChanged(LineCounterText());
+    if (streamMode_ == TStreamMode::Buffered) {
+        // Refused before the first byte: a job stopped half way leaves the
+        // work spoilt.
+        if (const int line = FirstLineTooLong()) {
+            FinishStream(TStreamEnd::LineTooLong, line);
+            return true;
+        }
+    }
     PumpStream();
     return true;
+}
+
+int TGRBLCnc::FirstLineTooLong() const {
+    std::ifstream file(fileName_, std::ios::binary);
+    int number = 0;
+    for (std::string line; std::getline(file, line);) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (static_cast<int>(line.size()) + 1 > inputBuffer_) return number;
+    }
+    return 0;
 }
 
 void TGRBLCnc::StartPass() {
@@ -409,33 +596,52 @@ void TGRBLCnc::PumpStream() {
     while (streaming_) {
         if (stopped_) return FinishStream(TStreamEnd::Stopped);
         if (aborted_) return FinishStream(TStreamEnd::Aborted);
-        if (!Idle()) return;
-        std::string line;
-        if (!std::getline(streamFile_, line)) {
-            if (streamFile_.bad()) return FinishStream(TStreamEnd::FileError);
-            if (pass_ >= repeat_) return FinishStream(TStreamEnd::Completed);
-            StartPass();
-            if (!streamFile_.is_open()) return FinishStream(TStreamEnd::FileError);
-            continue;
+        if (!connected_ || awaitingBanner_) return;
+        if (waitForAnswers_) {
+            if (!owed_.empty()) return;
+            waitForAnswers_ = false;
         }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        ++fileLine_;
+        if (!haveNextLine_) {
+            if (!std::getline(streamFile_, nextLine_)) {
+                if (streamFile_.bad()) return FinishStream(TStreamEnd::FileError);
+                if (pass_ >= repeat_) {
+                    // Completed once the last line is answered: its error
+                    // still belongs to this run.
+                    if (!owed_.empty()) return;
+                    return FinishStream(TStreamEnd::Completed);
+                }
+                StartPass();
+                if (!streamFile_.is_open()) return FinishStream(TStreamEnd::FileError);
+                continue;
+            }
+            if (!nextLine_.empty() && nextLine_.back() == '\r') nextLine_.pop_back();
+            ++fileLine_;
+            haveNextLine_ = true;
+        }
+        const bool alone = streamMode_ == TStreamMode::SendResponse || WritesEeprom(nextLine_);
         // LF alone: GRBL ends a line at CR and again at LF, so CR LF would
-        // draw a second answer and let the stream run ahead of the controller.
-        SendLines(line + "\n", fileLine_);
+        // draw a second answer and cost a byte of the buffer.
+        const int bytes = static_cast<int>(nextLine_.size()) + 1;
+        if (streamMode_ == TStreamMode::Buffered && bytes > inputBuffer_)
+            return FinishStream(TStreamEnd::LineTooLong, fileLine_);
+        if (alone ? !owed_.empty() : unansweredBytes_ + bytes > inputBuffer_) return;
+        haveNextLine_ = false;
+        SendLines(nextLine_ + "\n", fileLine_);
         if (!streaming_) return;  // the port was lost while writing
+        waitForAnswers_ = alone;
         ++sentCount_;
-        AddOutput(line);
+        AddOutput(nextLine_);
         if (display_) display_->LineCounterChanged(LineCounterText());
-        return;
     }
 }
 
-void TGRBLCnc::FinishStream(TStreamEnd end) {
+void TGRBLCnc::FinishStream(TStreamEnd end, int line) {
     if (!streaming_) return;
     streaming_ = false;
+    haveNextLine_ = false;
+    waitForAnswers_ = false;
     streamFile_.close();
-    if (display_) display_->StreamFinished({end, sentCount_, streamErrors_});
+    if (display_) display_->StreamFinished({end, sentCount_, streamErrors_, line});
 }
 
 }  // namespace vornik

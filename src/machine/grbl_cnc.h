@@ -59,6 +59,14 @@ enum class TReplyKind { Ok, Error, Status, Other };
 // Classifies one received line by its beginning.
 TReplyKind ClassifyReply(std::string_view line);
 
+// What an "error:N" or "ALARM:N" reply of GRBL 1.1 means, in words; empty
+// for any other line and for codes GRBL 1.1 does not have (GRBL 0.9 sends its
+// words itself).
+std::string GrblReplyMeaning(std::string_view line);
+// The line, followed by its meaning in brackets when it has one:
+// "error:22" -> "error:22 (feed rate not set)".
+std::string WithMeaning(std::string_view line);
+
 // Splits a status report at every ",", ":", "<", ">" and "|", dropping empty
 // pieces. "|" separates the fields of GRBL 1.1 reports; the others are the
 // separators of older firmware, so both read alike:
@@ -77,6 +85,19 @@ struct TGrblStatus {
 // keep what they showed.
 bool ReadStatus(const std::vector<std::string>& fields, TGrblStatus& status);
 
+// How a file is streamed.
+enum class TStreamMode {
+    Buffered,      // as many lines as fit in the controller's input buffer
+    SendResponse,  // one line at a time, each after the answer to the one before
+};
+
+// Whether the line makes the controller write its EEPROM: "$n=" settings,
+// "$I=", "$N" startup lines, "$RST=", G10 L2/L20, G28.1 and G30.1. Such a
+// line must be the only one the controller holds, and nothing may follow it
+// until it is answered: while the EEPROM is written the controller does not
+// read its serial input, and bytes that arrive then are lost.
+bool WritesEeprom(std::string_view line);
+
 enum class TJogAxis { XMinus, XPlus, YMinus, YPlus, ZMinus, ZPlus };
 enum class TZeroAxis { X, Y, Z, All };
 
@@ -88,12 +109,14 @@ enum class TStreamEnd {
     Lost,             // the port failed (cable pulled)
     ControllerReset,  // the controller restarted by itself while streaming
     FileError,        // the file could not be read
+    LineTooLong,      // a line does not fit in the controller's input buffer
 };
 
 struct TStreamResult {
     TStreamEnd end = TStreamEnd::Completed;
     int sent = 0;    // lines sent in the run, all repetitions
     int errors = 0;  // "error" answers to streamed lines
+    int line = 0;    // LineTooLong: the line of the file (1 = first)
 };
 
 // What the link shows. Every function does nothing by default.
@@ -128,6 +151,9 @@ public:
     static constexpr int kPollIntervalMs = 250;
     static constexpr int kMaxOutputLines = 400;   // more than this ...
     static constexpr int kOutputTrimLines = 200;  // ... deletes this many of the oldest
+    // The usable input buffer of GRBL 1.1 on an AVR: 128 bytes, of which
+    // the ring buffer holds one less.
+    static constexpr int kDefaultInputBuffer = 127;
     // Ticks to wait for the welcome banner after the opening Ctrl-X before
     // the rest of the opening text is sent anyway (2 s).
     static constexpr int kBannerWaitTicks = 8;
@@ -193,9 +219,22 @@ public:
     // unreadable file counts as far as it could be read) and makes the total
     // suffix " / " and that number.
     int CountLines();
+    void SetStreamMode(TStreamMode mode) { streamMode_ = mode; }
+    TStreamMode StreamMode() const { return streamMode_; }
+    // The bytes the controller's input buffer holds. Set by the caller, or
+    // learnt from the controller: the free bytes of a "Bf:" status field
+    // while nothing is unanswered, or the serial buffer of "[OPT:...]" in the
+    // build information. Values below 16 are ignored.
+    void SetInputBufferBytes(int bytes);
+    int InputBufferBytes() const { return inputBuffer_; }
+    // The bytes of lines sent and not answered yet, line ends included.
+    int UnansweredBytes() const { return unansweredBytes_; }
+
     // Starts streaming the file `repeat` times (clamped to 1..99). False, and
     // nothing sent, when not connected, stopped, already streaming, or the
-    // file cannot be opened.
+    // file cannot be opened. In buffered mode a file with a line longer than
+    // the input buffer is refused before anything is sent: the stream ends
+    // at once with LineTooLong and that line's number.
     bool StartStream(int repeat);
     // Stops sending after the line in progress; sends nothing.
     void Abort();
@@ -220,20 +259,26 @@ private:
         int line = 0;  // the streamed line it answers, 0 for other text
         int pass = 0;
         bool emptyLine = false;  // the empty line between CR and LF
+        int bytes = 0;           // its bytes in the input buffer, line end included
     };
 
     // Writes text and records one owed answer per line end in it.
     void SendLines(std::string_view text, int streamLine = 0);
     void FinishOpening();
     void SendRealTime(char c);
+    void ForgetOwed();
+    // The first line of the file longer than the input buffer, or 0.
+    int FirstLineTooLong() const;
+    // A "Bf:" status field or an "[OPT:...]" line, while nothing is owed.
+    void LearnInputBuffer(std::string_view line);
     void HandleLine(const std::string& line);
     void AddOutput(const std::string& line);
     // Ends the connection; a running stream ends with streamEnd.
     void Disconnect(TStreamEnd streamEnd);
     void StartPass();
-    // Sends the next line when the previous one is answered, or ends the run.
+    // Sends the next lines as far as the mode allows, or ends the run.
     void PumpStream();
-    void FinishStream(TStreamEnd end);
+    void FinishStream(TStreamEnd end, int line = 0);
 
     IGrblTransport& transport_;
     ITicker& ticker_;
@@ -254,6 +299,12 @@ private:
     int repeat_ = 1;
     int pass_ = 0;
     int fileLine_ = 0;
+    int inputBuffer_ = kDefaultInputBuffer;
+    int unansweredBytes_ = 0;
+    TStreamMode streamMode_ = TStreamMode::Buffered;
+    std::string nextLine_;  // read from the file, waiting for room
+    bool haveNextLine_ = false;
+    bool waitForAnswers_ = false;  // a line that must be alone is unanswered
     int workCoordIndex_ = 0;
     int bannerWait_ = 0;  // ticks left to wait for the banner, 0 = not waiting
     bool awaitingBanner_ = false;

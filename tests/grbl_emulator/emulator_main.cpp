@@ -1,4 +1,4 @@
-// grbl-emulator [--baud N] [--line-delay-us N]
+// grbl-emulator [--baud N] [--line-delay-us N] [--input-buffer N]
 // Prints the pseudo-terminal path to open on one line, then plays the
 // controller until SIGINT or SIGTERM.
 #include <algorithm>
@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
         }
         if (name == "--baud") {
             options.baud = static_cast<int>(*value);
+        } else if (name == "--input-buffer") {
+            options.inputBuffer = static_cast<int>(*value);
         } else if (name == "--line-delay-us") {
             options.lineDelay = std::chrono::microseconds(*value);
         } else {
@@ -38,6 +40,8 @@ int main(int argc, char** argv) {
     int signal = 0;
     sigwait(&signals, &signal);
     emulator.Disconnect();
+    std::fprintf(stderr, "input buffer: %d bytes lost, at most %d bytes held\n", emulator.LostBytes(),
+                 emulator.PeakBufferBytes());
     // How fast the sender reacted to each answer, for the benchmark.
     auto turnarounds = emulator.Turnarounds();
     if (!turnarounds.empty()) {

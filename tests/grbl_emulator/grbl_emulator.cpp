@@ -47,19 +47,31 @@ bool ParseWords(const std::string& line, std::vector<Word>& words) {
     return true;
 }
 
+bool WritesEeprom(const std::string& line) {
+    std::string t;
+    for (const char c : line)
+        if (c != ' ') t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (t.size() > 1 && t[0] == '$')
+        return std::isdigit(static_cast<unsigned char>(t[1])) || t[1] == 'N' || t.rfind("$I=", 0) == 0 ||
+               t.rfind("$RST=", 0) == 0;
+    return t.find("G10L2") != std::string::npos || t.find("G28.1") != std::string::npos ||
+           t.find("G30.1") != std::string::npos;
+}
+
 }  // namespace
 
 GrblEmulator::GrblEmulator(GrblEmulatorOptions options) : options_(options) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
         throw std::runtime_error("cannot make a pseudo-terminal");
-    portPath_ = ::ptsname(master_);
+    portPath_ = ::ptsname(master_.load());
     slave_ = ::open(portPath_.c_str(), O_RDWR | O_NOCTTY);
     if (slave_ < 0) throw std::runtime_error("cannot open " + portPath_);
     termios raw{};
     ::tcgetattr(slave_, &raw);
     ::cfmakeraw(&raw);
     ::tcsetattr(slave_, TCSANOW, &raw);
+    reader_ = std::thread([this] { Read(); });
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -76,6 +88,13 @@ void GrblEmulator::Disconnect() {
         }
         thread_.join();
     }
+    if (reader_.joinable()) {
+        {
+            std::lock_guard lock(inboxMutex_);
+            readerStop_ = true;
+        }
+        reader_.join();
+    }
     if (master_ >= 0) ::close(master_);
     master_ = -1;
 }
@@ -91,6 +110,8 @@ void GrblEmulator::Restart() {
     ++resets_;
     lineBuffer_.clear();
     queue_.clear();
+    pending_.clear();
+    pendingBytes_ = 0;
     held_ = false;
     stalled_ = false;
     Reply(std::string("\r\n") + kBanner + "\r\n");
@@ -103,6 +124,7 @@ void GrblEmulator::DisconnectAfterLines(int lines) {
 
 void GrblEmulator::SetStalled(bool stalled) {
     std::lock_guard lock(mutex_);
+    if (stalled_ && !stalled) releasedAt_ = Clock::now();
     stalled_ = stalled;
 }
 
@@ -126,8 +148,23 @@ int GrblEmulator::Resets() const {
     return resets_;
 }
 
-std::vector<std::chrono::nanoseconds> GrblEmulator::Turnarounds() const {
+int GrblEmulator::LostBytes() const {
     std::lock_guard lock(mutex_);
+    return lostBytes_;
+}
+
+int GrblEmulator::PeakBufferBytes() const {
+    std::lock_guard lock(mutex_);
+    return peakBufferBytes_;
+}
+
+std::vector<std::string> GrblEmulator::NotAlone() const {
+    std::lock_guard lock(mutex_);
+    return notAlone_;
+}
+
+std::vector<std::chrono::nanoseconds> GrblEmulator::Turnarounds() const {
+    std::lock_guard lock(inboxMutex_);
     return turnarounds_;
 }
 
@@ -142,45 +179,96 @@ std::chrono::nanoseconds GrblEmulator::WireTime(std::size_t bytes) const {
     return std::chrono::nanoseconds(static_cast<long long>(bytes) * 10'000'000'000LL / options_.baud);
 }
 
-void GrblEmulator::Run() {
-    // Sleeps end on time rather than up to 50 us late (Linux's default slack).
-    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    char buffer[256];
+void GrblEmulator::Read() {
+    char buffer[4096];
     for (;;) {
         {
-            std::lock_guard lock(mutex_);
-            if (stop_) return;
-            ProcessQueue();  // a resume or an end of stall may have freed lines
+            std::lock_guard lock(inboxMutex_);
+            if (readerStop_) return;
+            if (closeRequested_) {
+                // The cable pull: the controller's side goes away.
+                ::close(master_);
+                master_ = -1;
+                return;
+            }
         }
         pollfd p{master_, POLLIN, 0};
         if (::poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN)) continue;
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n <= 0) continue;
         const Clock::time_point now = Clock::now();
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(inboxMutex_);
         if (answered_ && std::string_view(buffer, static_cast<std::size_t>(n)).find_first_not_of("?!~\x18") !=
                              std::string_view::npos) {
             turnarounds_.push_back(now - answeredAt_);
             answered_ = false;
         }
+        // Each byte is in once the wire has carried it.
         for (ssize_t i = 0; i < n; ++i) {
-            // The byte is in only when the wire has carried it. Only bytes
-            // that make the controller act need the wait: one sleep a line
-            // keeps the timer's overshoot out of the figures.
             inFree_ = std::max(now, inFree_) + WireTime(1);
-            if (options_.baud > 0 && buffer[i] != '\0' && std::strchr("\r\n?!~\x18", buffer[i]))
-                std::this_thread::sleep_until(inFree_);
-            HandleByte(buffer[i]);
+            inbox_.push_back({buffer[i], inFree_});
         }
-        if (disconnectAfter_ > 0 && static_cast<int>(lines_.size()) >= disconnectAfter_) {
-            ::close(master_);
-            master_ = -1;
-            return;
+        inboxReady_.notify_one();
+    }
+}
+
+void GrblEmulator::Run() {
+    // Sleeps end on time rather than up to 50 us late (Linux's default slack).
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    for (;;) {
+        std::deque<Arrival> bytes;
+        {
+            std::unique_lock lock(inboxMutex_);
+            inboxReady_.wait_for(lock, std::chrono::milliseconds(5), [this] { return !inbox_.empty(); });
+            bytes.swap(inbox_);
+        }
+        std::lock_guard lock(mutex_);
+        if (stop_) return;
+        ProcessQueue();  // a resume or an end of stall may have freed lines
+        for (const Arrival& a : bytes) {
+            // Only bytes that make the controller act need the wait: one
+            // sleep a line keeps the timer's overshoot out of the figures.
+            if (options_.baud > 0 && a.byte != '\0' && std::strchr("\r\n?!~\x18", a.byte))
+                std::this_thread::sleep_until(a.at);
+            HandleByte(a.byte, a.at);
+            // The cable goes at once: the bytes behind are never read.
+            if (disconnectAfter_ > 0 && static_cast<int>(lines_.size()) >= disconnectAfter_) {
+                std::lock_guard inboxLock(inboxMutex_);
+                closeRequested_ = true;
+                return;
+            }
         }
     }
 }
 
-void GrblEmulator::HandleByte(char c) {
+bool GrblEmulator::Store(char c, Clock::time_point at) {
+    // The LF of a CR LF pair is noise; anything else is a line sent too soon.
+    if (at < eepromUntil_ && c != '\r' && c != '\n' && (notAlone_.empty() || notAlone_.back() != eepromLine_))
+        notAlone_.push_back(eepromLine_);
+    if (options_.inputBuffer <= 0) return true;
+    // Lines answered by the time this byte arrives have left the buffer.
+    while (!pending_.empty() && pending_.front().doneAt <= at) {
+        pendingBytes_ -= pending_.front().bytes;
+        pending_.pop_front();
+    }
+    int held = pendingBytes_;
+    for (const std::string& line : queue_) held += static_cast<int>(line.size()) + 1;
+    // An idle parser takes the bytes of a line as they come, into a line
+    // buffer of its own; a busy one leaves them in the input buffer.
+    if (held > 0)
+        held += static_cast<int>(lineBuffer_.size());
+    else if (c != '\r' && c != '\n')
+        return true;
+    // A ring buffer of N bytes holds N - 1.
+    if (held + 1 > options_.inputBuffer - 1) {
+        ++lostBytes_;
+        return false;
+    }
+    peakBufferBytes_ = std::max(peakBufferBytes_, held + 1);
+    return true;
+}
+
+void GrblEmulator::HandleByte(char c, Clock::time_point at) {
     received_ += c;
     switch (c) {
         case '?':
@@ -192,22 +280,34 @@ void GrblEmulator::HandleByte(char c) {
             return;
         case '~':
             held_ = false;
+            releasedAt_ = Clock::now();
             ProcessQueue();
             return;
         case '\x18':
             ++resets_;
             lineBuffer_.clear();
             queue_.clear();
+            pending_.clear();
+            pendingBytes_ = 0;
             held_ = false;
             Reply(std::string("\r\n") + kBanner + "\r\n");
             return;
-        case '\r':
-        case '\n':
-            queue_.push_back(std::exchange(lineBuffer_, {}));
-            ProcessQueue();
-            return;
         default:
-            lineBuffer_ += c;
+            break;
+    }
+    if (static_cast<unsigned char>(c) >= 0x80) return;  // real-time commands of GRBL 1.1
+    if (!Store(c, at)) return;
+    if (c == '\r' || c == '\n') {
+        if (WritesEeprom(lineBuffer_)) {
+            int before = pendingBytes_;
+            for (const std::string& line : queue_) before += static_cast<int>(line.size()) + 1;
+            if (before > 0) notAlone_.push_back(lineBuffer_);
+        }
+        lastArrival_ = at;
+        queue_.push_back(std::exchange(lineBuffer_, {}));
+        ProcessQueue();
+    } else {
+        lineBuffer_ += c;
     }
 }
 
@@ -217,9 +317,18 @@ void GrblEmulator::ProcessQueue() {
         queue_.pop_front();
         if (!line.empty()) lines_.push_back(line);
         // Lines are parsed one after the other, each taking lineDelay, from
-        // when its line end arrived or the one before was done.
-        busyUntil_ = std::max(busyUntil_, std::max(inFree_, Clock::now())) + options_.lineDelay;
+        // when its line end arrived, the one before was done, or a hold or
+        // stall ended. Sending the answer does not hold up the parser: the
+        // board's transmitter works on its own.
+        busyUntil_ = std::max({busyUntil_, lastArrival_, releasedAt_}) + options_.lineDelay;
+        pending_.push_back({busyUntil_, static_cast<int>(line.size()) + 1});
+        pendingBytes_ += static_cast<int>(line.size()) + 1;
+        if (WritesEeprom(line)) {
+            eepromLine_ = line;
+            eepromUntil_ = busyUntil_;
+        }
         Reply(Answer(line), busyUntil_);
+        std::lock_guard lock(inboxMutex_);
         answered_ = true;
         answeredAt_ = Clock::now();
     }

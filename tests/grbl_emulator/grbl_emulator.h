@@ -10,7 +10,23 @@
 //   - "$$", "$#", "$G", "$C", "$10=n" and simple G0/G1/G10 L20 moves.
 // It can pace its reading and writing at a baud rate (a pseudo-terminal has
 // none), spend a processing time on every line, stall (hold its answers), and
-// vanish like a pulled cable. It runs on a thread of its own.
+// vanish like a pulled cable.
+//
+// Like the real board it has a 128-byte serial input buffer (127 usable): a
+// line's bytes stay in it from their arrival on the wire until the line has
+// been parsed and answered, and a byte that arrives while the buffer is full
+// is lost, as a UART drops it. Only while nothing is in the buffer does the
+// parser take a line's bytes as they come. Real-time bytes ("?", "!", "~", Ctrl-X and
+// 0x80 and above) are taken on arrival and never stored. A line that makes
+// the real board write its EEPROM ("$n=", "$N", "$I=", "$RST=", G10 L2/L20,
+// G28.1, G30.1) must be alone in the buffer until it is answered, because
+// the board reads nothing while it writes; the emulator notes every such
+// line that was not (NotAlone).
+//
+// One thread reads the terminal and stamps every byte with the time it came
+// off the wire; another plays the controller, so a line being parsed never
+// delays the stamping of the bytes behind it.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -25,6 +41,7 @@ namespace vornik::test {
 struct GrblEmulatorOptions {
     int baud = 0;                            // 0: no pacing
     std::chrono::microseconds lineDelay{0};  // processing time of one line
+    int inputBuffer = 128;                   // serial input buffer; 0: unlimited
 };
 
 class GrblEmulator {
@@ -59,6 +76,13 @@ public:
     std::string Received() const;            // every byte
     int StatusReports() const;
     int Resets() const;
+    // Bytes lost because the input buffer was full when they arrived.
+    int LostBytes() const;
+    // The most bytes the input buffer held at any time.
+    int PeakBufferBytes() const;
+    // EEPROM-writing lines that shared the input buffer with other bytes:
+    // behind a line not yet answered, or followed before their answer.
+    std::vector<std::string> NotAlone() const;
     bool Held() const;
     // For each "ok" or "error" answer that was followed by another line: the
     // time from writing the answer to reading the first byte of that line,
@@ -66,8 +90,20 @@ public:
     std::vector<std::chrono::nanoseconds> Turnarounds() const;
 
 private:
+    struct Arrival {
+        char byte;
+        std::chrono::steady_clock::time_point at;
+    };
+    struct PendingLine {
+        std::chrono::steady_clock::time_point doneAt;
+        int bytes;
+    };
+
+    void Read();
     void Run();
-    void HandleByte(char c);
+    void HandleByte(char c, std::chrono::steady_clock::time_point at);
+    // Whether byte c arriving at `at` finds room in the input buffer.
+    bool Store(char c, std::chrono::steady_clock::time_point at);
     void ProcessQueue();
     std::string Answer(const std::string& line);
     std::string StatusReport() const;
@@ -75,32 +111,49 @@ private:
     std::chrono::nanoseconds WireTime(std::size_t bytes) const;
 
     GrblEmulatorOptions options_;
-    int master_ = -1;
-    int slave_ = -1;  // held open so the master never sees a hang-up before the port opens
+    std::atomic<int> master_{-1};  // closed by the reading thread on a cable pull
+    int slave_ = -1;               // held open so the master never sees a hang-up before the port opens
     std::string portPath_;
     std::thread thread_;
+    std::thread reader_;
     bool stop_ = false;
+
+    // Shared by the reading thread and the controller's.
+    mutable std::mutex inboxMutex_;
+    std::condition_variable inboxReady_;
+    std::deque<Arrival> inbox_;
+    bool readerStop_ = false;
+    bool closeRequested_ = false;
+    bool answered_ = false;  // an answer was written and no line has started since
+    std::chrono::steady_clock::time_point answeredAt_{};
+    std::vector<std::chrono::nanoseconds> turnarounds_;
+    std::chrono::steady_clock::time_point inFree_{};  // when the wire towards the controller is free
 
     mutable std::mutex mutex_;
     std::map<std::string, int> errors_;
     std::vector<std::string> lines_;
     std::string received_;
     std::string lineBuffer_;
-    std::deque<std::string> queue_;  // lines waiting while held or stalled
+    std::deque<std::string> queue_;    // lines waiting while held or stalled
+    std::deque<PendingLine> pending_;  // parsed lines still holding their bytes
+    int pendingBytes_ = 0;
+    int lostBytes_ = 0;
+    int peakBufferBytes_ = 0;
+    std::vector<std::string> notAlone_;
+    std::string eepromLine_;  // the EEPROM-writing line being parsed
+    std::chrono::steady_clock::time_point eepromUntil_{};
     int statusReports_ = 0;
     int resets_ = 0;
     int disconnectAfter_ = 0;
-    bool answered_ = false;  // an answer was written and no line has started since
-    std::chrono::steady_clock::time_point answeredAt_{};
-    std::vector<std::chrono::nanoseconds> turnarounds_;
     bool held_ = false;
     bool stalled_ = false;
     bool checkMode_ = false;
     bool machinePositions_ = false;
     bool relative_ = false;
     double position_[3] = {0, 0, 0};
-    // When the wire in each direction is free again, and when the parser is.
-    std::chrono::steady_clock::time_point inFree_{}, outFree_{}, busyUntil_{};
+    // When the wire from the controller is free again, and when the parser is.
+    std::chrono::steady_clock::time_point outFree_{}, busyUntil_{};
+    std::chrono::steady_clock::time_point lastArrival_{}, releasedAt_{};
 };
 
 }  // namespace vornik::test

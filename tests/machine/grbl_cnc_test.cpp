@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -213,6 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CommandCase>& p) { return p.param.name; });
 
 TEST_F(GrblLink, AReplySplitAcrossChunksIsOneAnswer) {
+    link->SetStreamMode(TStreamMode::SendResponse);
     link->SetFileName(File("G1X1\nG1X2\n"));
     ASSERT_TRUE(link->StartStream(1));
     EXPECT_EQ(transport.Take(), "G1X1\n");
@@ -225,6 +227,7 @@ TEST_F(GrblLink, AReplySplitAcrossChunksIsOneAnswer) {
 }
 
 TEST_F(GrblLink, StreamingAThreeLineFileTwiceSendsSixLinesOneAtATime) {
+    link->SetStreamMode(TStreamMode::SendResponse);
     link->SetFileName(File("G0X0\r\nG1X1\nG1X2"));
     EXPECT_EQ(link->CountLines(), 3);
     ASSERT_TRUE(link->StartStream(2));
@@ -248,6 +251,7 @@ TEST_F(GrblLink, StreamingAThreeLineFileTwiceSendsSixLinesOneAtATime) {
 }
 
 TEST_F(GrblLink, ACommandSentWhileStreamingIsAnsweredBeforeTheNextLine) {
+    link->SetStreamMode(TStreamMode::SendResponse);
     link->SetFileName(File("G1X1\nG1X2\n"));
     ASSERT_TRUE(link->StartStream(1));
     transport.Take();
@@ -262,6 +266,7 @@ TEST_F(GrblLink, ACommandSentWhileStreamingIsAnsweredBeforeTheNextLine) {
 }
 
 TEST_F(GrblLink, AfterResetNothingIsStreamedUntilThePortIsReopened) {
+    link->SetStreamMode(TStreamMode::SendResponse);
     link->SetFileName(File("G1X1\nG1X2\n"));
     ASSERT_TRUE(link->StartStream(1));
     transport.Take();
@@ -282,6 +287,7 @@ TEST_F(GrblLink, AfterResetNothingIsStreamedUntilThePortIsReopened) {
 }
 
 TEST_F(GrblLink, AbortStopsAtOnceAndSendsNothing) {
+    link->SetStreamMode(TStreamMode::SendResponse);
     link->SetFileName(File("G1X1\nG1X2\n"));
     ASSERT_TRUE(link->StartStream(1));
     transport.Take();
@@ -327,7 +333,8 @@ TEST_F(GrblLink, RepliesGoToTheOutputListByKind) {
     EXPECT_EQ(link->Output(), std::deque<std::string>{"Grbl 1.1h ['$' for help]"});
     transport.Receive("ok\r\n<Idle|WPos:0.000,0.000,0.000|FS:0,0>\r\n[G54:0.000,0.000,0.000]\r\nerror:2\r\n");
     EXPECT_EQ(link->Output(),
-              (std::deque<std::string>{"Grbl 1.1h ['$' for help]", "[G54:0.000,0.000,0.000]", "error:2"}));
+              (std::deque<std::string>{"Grbl 1.1h ['$' for help]", "[G54:0.000,0.000,0.000]",
+                                       "error:2 (a word's value is missing or not a number)"}));
     link->SetVerbose(true);
     transport.Receive("<Run|WPos:1.000,0.000,0.000|FS:0,0>\r\n\r\n");
     EXPECT_EQ(link->Output().back(), "<Run|WPos:1.000,0.000,0.000|FS:0,0>");
@@ -387,6 +394,202 @@ TEST_F(GrblLink, AShortReportLeavesTheLabelsAsTheyWere) {
     transport.Receive("<Alarm|WPos:9>\r\n");
     link->Tick();
     EXPECT_EQ(display.shown.size(), 1u);
+}
+
+// --- buffered streaming -------------------------------------------------------
+
+// Counts the line ends of text: the answers the controller owes for it.
+int LineEnds(std::string_view text) {
+    return static_cast<int>(
+        std::count_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }));
+}
+
+TEST_F(GrblLink, BufferedStreamingFillsTheInputBufferAndEachAnswerFreesTheOldestLine) {
+    // Sixteen bytes a line with its LF: seven lines (112 bytes) fit in 127.
+    std::string job;
+    for (int i = 0; i < 20; ++i) job += "G1X" + std::to_string(10 + i) + ".000Y2.000\n";
+    link->SetFileName(File(job));
+    ASSERT_TRUE(link->StartStream(1));
+    std::string sent = transport.Take();
+    EXPECT_EQ(LineEnds(sent), 7);
+    EXPECT_EQ(link->UnansweredBytes(), 112);
+    EXPECT_EQ(link->SentCount(), 7);
+    transport.Receive("ok\r\n");  // frees 16 bytes: room for one more line
+    const std::string next = transport.Take();
+    EXPECT_EQ(next, "G1X17.000Y2.000\n");
+    sent += next;
+    EXPECT_EQ(link->UnansweredBytes(), 112);
+    for (int answered = 1; answered < 20; ++answered) {
+        EXPECT_LE(link->UnansweredBytes(), TGRBLCnc::kDefaultInputBuffer);
+        EXPECT_TRUE(display.finished.empty()) << "finished before the last answer";
+        transport.Receive("ok\r\n");
+        sent += transport.Take();
+    }
+    EXPECT_EQ(sent, job);
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].end, TStreamEnd::Completed);
+    EXPECT_EQ(display.finished[0].sent, 20);
+    EXPECT_EQ(link->UnansweredBytes(), 0);
+}
+
+struct BufferCase {
+    std::string name;
+    std::string file;
+    std::string command;  // typed into the command field before the stream starts
+    std::string firstBurst;
+};
+
+class GrblBufferAccounting : public GrblLink, public ::testing::WithParamInterface<BufferCase> {};
+
+TEST_P(GrblBufferAccounting, SendsWhatFitsInTheFreeBytes) {
+    const BufferCase& c = GetParam();
+    if (!c.command.empty()) link->SendCommandLine(c.command);
+    const std::string before = transport.Take();
+    link->SetFileName(File(c.file));
+    ASSERT_TRUE(link->StartStream(1));
+    EXPECT_EQ(transport.Take(), c.firstBurst);
+    EXPECT_EQ(link->UnansweredBytes(), static_cast<int>(before.size() + c.firstBurst.size()));
+    EXPECT_LE(link->UnansweredBytes(), TGRBLCnc::kDefaultInputBuffer);
+}
+
+const std::string k100(99, 'X');  // with its LF, 100 bytes
+const std::string k27(26, 'Y');   // 27
+const std::string k22(21, 'Y');   // 22
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GrblBufferAccounting,
+    ::testing::Values(
+        BufferCase{"LineOfExactlyTheFreeSpace", k100 + "\n" + k27 + "\nG0\n", "", k100 + "\n" + k27 + "\n"},
+        BufferCase{"LineOneByteOverTheFreeSpace", k100 + "\n" + k27 + "Z\nG0\n", "", k100 + "\n"},
+        BufferCase{"LineFillingTheWholeBuffer", std::string(126, 'X') + "\nG0\n", "",
+                   std::string(126, 'X') + "\n"},
+        // The file's CR is not sent: LF alone ends the line on the wire.
+        BufferCase{"FileWithCrLfSendsLfOnly", k100 + "\r\n" + k27 + "\r\nG0\r\n", "",
+                   k100 + "\n" + k27 + "\n"},
+        // A typed command goes out with CR LF: two bytes, two answers.
+        // 6 + 100 + 22 = 128: one byte too many only when CR and LF both count.
+        BufferCase{"CommandWithCrLfCountsTwoBytes", k100 + "\n" + k22 + "\nG0\n", "G0X1", k100 + "\n"},
+        BufferCase{"BlankLinesCountTheirLineEnd", "\n\nG0\n", "", "\n\nG0\n"}),
+    [](const ::testing::TestParamInfo<BufferCase>& p) { return p.param.name; });
+
+TEST_F(GrblLink, ALineLongerThanTheBufferIsRefusedBeforeAnythingIsSent) {
+    link->SetFileName(File("G0X0\nG0X1\n" + std::string(127, 'X') + "\nG0X2\n"));
+    ASSERT_TRUE(link->StartStream(1));
+    EXPECT_EQ(transport.Take(), "");
+    EXPECT_FALSE(link->Streaming());
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].end, TStreamEnd::LineTooLong);
+    EXPECT_EQ(display.finished[0].line, 3);
+    EXPECT_EQ(display.finished[0].sent, 0);
+}
+
+TEST_F(GrblLink, SendAndWaitStreamsALineLongerThanTheBuffer) {
+    link->SetStreamMode(TStreamMode::SendResponse);
+    const std::string longLine(200, 'X');
+    link->SetFileName(File(longLine + "\n"));
+    ASSERT_TRUE(link->StartStream(1));
+    EXPECT_EQ(transport.Take(), longLine + "\n");
+}
+
+TEST_F(GrblLink, AnErrorIsReportedAgainstItsLineWhileLaterLinesAreInFlight) {
+    link->SetFileName(File("G0X1\nG0X2\nG0X3\nG0X4\nG0X5\n"));
+    ASSERT_TRUE(link->StartStream(1));
+    EXPECT_EQ(LineEnds(transport.Take()), 5);
+    transport.Receive("ok\r\nok\r\nerror:20\r\nok\r\nok\r\n");
+    EXPECT_EQ(display.errors, std::vector<std::string>{"3/1 error:20"});
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].errors, 1);
+}
+
+TEST_F(GrblLink, EepromWritingLinesAreSentAloneAndWaitedFor) {
+    link->SetFileName(File("G1X1\nG1X2\n$32=1\nG1X3\nG10 L20 P1 X0\nG1X4\n"));
+    ASSERT_TRUE(link->StartStream(1));
+    EXPECT_EQ(transport.Take(), "G1X1\nG1X2\n");
+    transport.Receive("ok\r\n");
+    EXPECT_EQ(transport.Take(), "") << "the setting went out with a line unanswered";
+    transport.Receive("ok\r\n");
+    EXPECT_EQ(transport.Take(), "$32=1\n");
+    EXPECT_EQ(link->UnansweredBytes(), 6);
+    transport.Receive("ok\r\n");
+    EXPECT_EQ(transport.Take(), "G1X3\n");
+    transport.Receive("ok\r\n");
+    EXPECT_EQ(transport.Take(), "G10 L20 P1 X0\n");
+    transport.Receive("ok\r\n");
+    EXPECT_EQ(transport.Take(), "G1X4\n");
+}
+
+struct EepromCase {
+    std::string line;
+    bool writes;
+};
+
+class GrblEepromLine : public ::testing::TestWithParam<EepromCase> {};
+
+TEST_P(GrblEepromLine, IsRecognised) {
+    EXPECT_EQ(WritesEeprom(GetParam().line), GetParam().writes) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GrblEepromLine,
+    ::testing::Values(EepromCase{"$10=2", true}, EepromCase{"$ 110 = 500", true},
+                      EepromCase{"$I=laser 1", true}, EepromCase{"$N0=G21", true}, EepromCase{"$N", true},
+                      EepromCase{"$RST=$", true}, EepromCase{"G10L2P1X0Y0", true},
+                      EepromCase{"g10 l20 p0 x0", true}, EepromCase{"G0 G10 L20 P1 Z0", true},
+                      EepromCase{"G28.1", true}, EepromCase{"G30.1", true}, EepromCase{"$$", false},
+                      EepromCase{"$G", false}, EepromCase{"$H", false}, EepromCase{"$X", false},
+                      EepromCase{"$C", false}, EepromCase{"$J=G91X1F100", false}, EepromCase{"G28", false},
+                      EepromCase{"G30", false}, EepromCase{"G1X28.1", false}, EepromCase{"G10 P1 L1", false},
+                      EepromCase{"(G28.1) G0X0", false}, EepromCase{"G0X0 ; G10 L20", false},
+                      EepromCase{"", false}, EepromCase{"$", false}),
+    [](const ::testing::TestParamInfo<EepromCase>& p) { return "Case" + std::to_string(p.index); });
+
+TEST_F(GrblLink, LearnsTheInputBufferFromTheControllerOnlyWhileNothingIsOwed) {
+    transport.Receive("<Idle|WPos:0.000,0.000,0.000|Bf:35,254|FS:0,0>\r\n");
+    EXPECT_EQ(link->InputBufferBytes(), 254);
+    transport.Receive("[OPT:VL,15,128]\r\n");
+    EXPECT_EQ(link->InputBufferBytes(), 127);
+    link->SendCommandLine("G0X1");
+    transport.Receive("<Idle|WPos:0.000,0.000,0.000|Bf:35,120|FS:0,0>\r\n");
+    EXPECT_EQ(link->InputBufferBytes(), 127) << "free bytes with a line unanswered are not the size";
+    transport.Receive("ok\r\nok\r\n[OPT:V,15,x]\r\n<Idle|Bf:35,3>\r\n");
+    EXPECT_EQ(link->InputBufferBytes(), 127) << "a figure that is no size is ignored";
+}
+
+struct MeaningCase {
+    std::string name, line, shown;
+};
+
+class GrblReplyWords : public ::testing::TestWithParam<MeaningCase> {};
+
+TEST_P(GrblReplyWords, AreAddedToErrorsAndAlarms) {
+    EXPECT_EQ(WithMeaning(GetParam().line), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GrblReplyWords,
+    ::testing::Values(
+        MeaningCase{"FirstError", "error:1", "error:1 (a word does not begin with a letter)"},
+        MeaningCase{"FeedRate", "error:22", "error:22 (feed rate not set)"},
+        MeaningCase{"LastError", "error:38", "error:38 (the tool number is beyond the supported maximum)"},
+        MeaningCase{"GapInTheTable", "error:18", "error:18"},
+        MeaningCase{"UnknownError", "error:99", "error:99"}, MeaningCase{"ZeroError", "error:0", "error:0"},
+        MeaningCase{"Grbl09Words", "error: Unsupported statement", "error: Unsupported statement"},
+        MeaningCase{"HardLimit", "ALARM:1",
+                    "ALARM:1 (hard limit hit: the position is probably lost, home again)"},
+        MeaningCase{"HomingSearch", "ALARM:9",
+                    "ALARM:9 (homing failed: no limit switch within the search distance)"},
+        MeaningCase{"UnknownAlarm", "ALARM:11", "ALARM:11"},
+        MeaningCase{"NegativeCode", "ALARM:-1", "ALARM:-1"}, MeaningCase{"Ok", "ok", "ok"}),
+    [](const ::testing::TestParamInfo<MeaningCase>& p) { return p.param.name; });
+
+TEST_F(GrblLink, AnAlarmInTheOutputListIsShownInWords) {
+    transport.Receive("ALARM:2\r\n[MSG:Reset to continue]\r\n");
+    EXPECT_EQ(
+        link->Output()[1],
+        "ALARM:2 (soft limit: the target is beyond the machine's travel; position kept, the alarm may be "
+        "cleared)");
+    EXPECT_EQ(link->Output()[2], "[MSG:Reset to continue]");
+    EXPECT_EQ(display.replies[display.replies.size() - 2], "ALARM:2") << "the display hears the raw reply";
 }
 
 TEST(GrblMacros, SplitAtSemicolons) {

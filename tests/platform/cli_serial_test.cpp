@@ -49,8 +49,8 @@ TEST_F(CliSerial, StreamPrintsErrorsProgressAndASummary) {
         RunCommand({"stream", File("G0X1\nG99\nG1Y2F100\n"), "--port", emulator.PortPath(), "--repeat", "2"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_THAT(run.out, HasSubstr("line 2 (pass 1): error:20\n"));
-    EXPECT_THAT(run.out, HasSubstr("line 2 (pass 2): error:20\n"));
+    EXPECT_THAT(run.out, HasSubstr("line 2 (pass 1): error:20 (unsupported or invalid G-code command)\n"));
+    EXPECT_THAT(run.out, HasSubstr("line 2 (pass 2): error:20 (unsupported or invalid G-code command)\n"));
     EXPECT_THAT(run.out, HasSubstr("\n6 / 3\nSent 6 lines, 2 error replies, "));
     EXPECT_THAT(run.out, HasSubstr(" lines/s\n"));
 }
@@ -65,6 +65,24 @@ TEST_F(CliSerial, StreamCutByAPulledCableExitsOne) {
     EXPECT_THAT(run.err, ContainsRegex("^vornik-cli stream: the stream was cut after [234] lines: port "));
     EXPECT_THAT(run.err, HasSubstr("was lost"));
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+}
+
+TEST_F(CliSerial, StreamRefusesALineLongerThanTheInputBufferBeforeSendingAnything) {
+    const CliRun run = RunCommand(
+        {"stream", File("G0X1\n" + std::string(127, 'X') + "\nG0X2\n"), "--port", emulator.PortPath()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err,
+                ContainsRegex("^vornik-cli stream: line 2 of .*job.nc is longer than the controller's "
+                              "input buffer \\(127 bytes\\): nothing was sent\n$"));
+    EXPECT_EQ(emulator.Lines(), (std::vector<std::string>{"$10=2", "$G"}));
+}
+
+TEST_F(CliSerial, StreamInSendResponseModeTakesALineTheBufferCannotHold) {
+    const std::string longLine = "G0X2" + std::string(200, ' ');
+    const CliRun run = RunCommand({"stream", File("G0X1\n" + longLine + "\n"), "--port", emulator.PortPath(),
+                                   "--mode", "send-response"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Sent 2 lines, 0 error replies"));
 }
 
 TEST_F(CliSerial, GrblPrintsTheRepliesInOrder) {

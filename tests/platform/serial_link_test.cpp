@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "grbl_emulator.h"
 #include "machine/grbl_cnc.h"
@@ -81,6 +82,7 @@ TEST_F(SerialLink, StreamsAFileWithLineFeedsAndCountsErrorReplies) {
 }
 
 TEST_F(SerialLink, WaitsForTheAnswerBeforeTheNextLine) {
+    link.SetStreamMode(TStreamMode::SendResponse);
     OpenAndSettle();
     emulator.SetStalled(true);
     link.SetFileName(File("G0X1\nG0X2\nG0X3\n"));
@@ -95,6 +97,107 @@ TEST_F(SerialLink, WaitsForTheAnswerBeforeTheNextLine) {
     emulator.SetStalled(false);
     ASSERT_TRUE(ServeUntil([&] { return !link.Streaming(); }));
     EXPECT_EQ(link.SentCount(), 3);
+}
+
+TEST_F(SerialLink, BufferedStreamingKeepsSeveralLinesUnansweredButNoMoreThanFit) {
+    OpenAndSettle();
+    emulator.SetStalled(true);
+    std::string job;
+    for (int i = 0; i < 20; ++i) job += "G1X" + std::to_string(10 + i) + ".000Y2.000\n";  // 16 bytes each
+    link.SetFileName(File(job));
+    const int before = LineEndsReceived();
+    ASSERT_TRUE(link.StartStream(1));
+    ASSERT_TRUE(ServeUntil([&] { return LineEndsReceived() == before + 7; }));
+    const int polls = emulator.StatusReports();
+    ASSERT_TRUE(ServeUntil([&] { return emulator.StatusReports() >= polls + 2; }));
+    EXPECT_EQ(LineEndsReceived(), before + 7);
+    EXPECT_EQ(emulator.LostBytes(), 0);
+    emulator.SetStalled(false);
+    ASSERT_TRUE(ServeUntil([&] { return !link.Streaming(); }));
+    EXPECT_EQ(link.SentCount(), 20);
+    EXPECT_EQ(emulator.LostBytes(), 0);
+}
+
+TEST_F(SerialLink, TheEmulatedInputBufferLosesWhatOverfillsIt) {
+    // The check of the tests below: a sender that ignores the buffer loses
+    // bytes, as on the real board.
+    OpenAndSettle();
+    emulator.SetStalled(true);
+    std::string burst;
+    for (int i = 0; i < 20; ++i) burst += "G1X" + std::to_string(10 + i) + ".000Y2.000\n";  // 16 bytes each
+    const std::size_t before = emulator.Received().size();
+    ASSERT_TRUE(transport.Write(burst));
+    ASSERT_TRUE(ServeUntil([&] { return emulator.Received().size() == before + burst.size(); }));
+    EXPECT_EQ(emulator.LostBytes(), 320 - 127);
+    EXPECT_EQ(emulator.PeakBufferBytes(), 127);
+}
+
+// The tests below use a controller that spends a little time on every line,
+// so that a buffered sender keeps its input buffer full.
+
+std::string ProgramLine(int i) {
+    return "G1X" + std::to_string(i % 300) + "." + std::to_string(i % 7) + "Y" + std::to_string(i) + "S" +
+           std::to_string(i % 1000);
+}
+
+std::filesystem::path WriteProgram(const std::filesystem::path& path, int lines,
+                                   const std::map<int, std::string>& replaced = {}) {
+    std::string text;
+    for (int i = 1; i <= lines; ++i) {
+        const auto it = replaced.find(i);
+        text += (it != replaced.end() ? it->second : ProgramLine(i)) + "\n";
+    }
+    test::WriteText(path, text);
+    return path;
+}
+
+std::vector<std::string> StreamedLines(const GrblEmulator& emulator) {
+    const std::vector<std::string> lines = emulator.Lines();
+    return std::vector<std::string>(lines.begin() + 2, lines.end());  // after "$10=2" and "$G"
+}
+
+TEST_F(SerialLink, AFiveThousandLineProgramArrivesCompleteAndInOrderWithoutOverflow) {
+    GrblEmulator slow({0, std::chrono::microseconds(150)});
+    TSerialTransport port;
+    Recorder shown;
+    TQtTicker timer{[] {}};
+    TGRBLCnc sender{port, timer, {}, &shown};
+    ASSERT_EQ(sender.Open({slow.PortPath(), 115200}), TLinkError::None);
+    ASSERT_TRUE(ServeUntil([&] { return sender.Idle(); }));
+    slow.SetErrorFor(ProgramLine(3000), 33);
+    sender.SetFileName(WriteProgram(dir / "job.nc", 5000));
+    ASSERT_TRUE(sender.StartStream(1));
+    ASSERT_TRUE(ServeUntil([&] { return !sender.Streaming(); }, std::chrono::seconds(60)));
+    const std::vector<std::string> lines = StreamedLines(slow);
+    ASSERT_EQ(lines.size(), 5000u);
+    for (int i = 1; i <= 5000; ++i) ASSERT_EQ(lines[static_cast<std::size_t>(i - 1)], ProgramLine(i)) << i;
+    EXPECT_EQ(slow.LostBytes(), 0);
+    EXPECT_GT(slow.PeakBufferBytes(), 100) << "the buffer was never filled: the test proves nothing";
+    EXPECT_LE(slow.PeakBufferBytes(), 127);
+    EXPECT_EQ(shown.errors, std::vector<std::string>{"3000 error:33"});
+    ASSERT_EQ(shown.finished.size(), 1u);
+    EXPECT_EQ(shown.finished[0].end, TStreamEnd::Completed);
+    EXPECT_EQ(shown.finished[0].sent, 5000);
+}
+
+TEST_F(SerialLink, ASettingInTheMiddleOfAProgramIsSentAlone) {
+    GrblEmulator slow({0, std::chrono::microseconds(150)});
+    TSerialTransport port;
+    Recorder shown;
+    TQtTicker timer{[] {}};
+    TGRBLCnc sender{port, timer, {}, &shown};
+    ASSERT_EQ(sender.Open({slow.PortPath(), 115200}), TLinkError::None);
+    ASSERT_TRUE(ServeUntil([&] { return sender.Idle(); }));
+    sender.SetFileName(WriteProgram(dir / "job.nc", 400, {{200, "$110=500"}, {300, "G10 L20 P1 X0 Y0"}}));
+    ASSERT_TRUE(sender.StartStream(1));
+    ASSERT_TRUE(ServeUntil([&] { return !sender.Streaming(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(StreamedLines(slow).size(), 400u);
+    EXPECT_EQ(StreamedLines(slow)[199], "$110=500");
+    const std::vector<std::string> crowded = slow.NotAlone();
+    EXPECT_EQ(std::count(crowded.begin(), crowded.end(), "$110=500"), 0);
+    EXPECT_EQ(std::count(crowded.begin(), crowded.end(), "G10 L20 P1 X0 Y0"), 0);
+    EXPECT_GT(slow.PeakBufferBytes(), 100);
+    EXPECT_EQ(slow.LostBytes(), 0);
 }
 
 TEST_F(SerialLink, PauseHoldsTheControllerAndResumeFreesIt) {

@@ -603,6 +603,11 @@ void TfrmGRBL::StreamEnded(const TStreamResult& result) {
                          "The file could not be read to its end: the stream stopped after "
                          "%1 lines."));
             return;
+        case TStreamEnd::LineTooLong:
+            Message(GrblMessage(session_.Language, "msgStreamLineTooLong",
+                                "Line %1 is longer than the controller's input buffer: nothing was sent.")
+                        .replace(QLatin1String("%1"), QString::number(result.line)));
+            return;
         case TStreamEnd::ControllerReset:
             // Its position and modes are gone: the user must look at the
             // machine before anything more is sent.
@@ -735,6 +740,9 @@ void TfrmGRBL::Send() {
     if (fromEditor_ && !ChooseEditorText()) return;
     const int repeat = spnRepeat_->value();
     const TSendStart start = link_->Call<TSendStart>([repeat](TGRBLCnc& l) {
+        // The panel offers no choice of mode yet, and its pause and abort
+        // are built on one line in flight: it keeps send-and-wait.
+        l.SetStreamMode(TStreamMode::SendResponse);
         if (l.StartStream(repeat)) return TSendStart::Started;
         return l.Stopped() ? TSendStart::NeedsReopen : TSendStart::Unreadable;
     });
