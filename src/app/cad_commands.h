@@ -206,7 +206,8 @@ private:
     // their IDs to `done` when the selection ends (Enter or Done after picks).
     void StartSelection(const TCommand& command, std::function<void(const std::vector<std::int32_t>&)> done);
     // The same with `after` doing the work on the selection.
-    void StartSelectionFor(const TCommand& command, TCADStateClass after);
+    void StartSelectionFor(const TCommand& command, TCADStateClass after,
+                           std::function<void(TPZ_50SelectObjectsParam&)> onDone = nullptr);
     // The values the modify commands read, from the value pages.
     void SyncModifyValues();
     // Picks one object (or two) for `after`, the state that does the command's work.

@@ -331,14 +331,19 @@ void TImportSheet::OriginEdited() {
     placer_->Placement.Origin = TImportOrigin::Point;
     placer_->Placement.OriginPoint = {*x / s.X, *y / s.Y};
     filling_ = true;
+    ClearOriginButtons();
+    filling_ = false;
+    Changed();
+}
+
+void TImportSheet::ClearOriginButtons() {
+    // A typed or picked origin is none of the buttons' points.
     for (QRadioButton* b :
          {rbtOriginDxf, rbtOriginLL, rbtOriginUL, rbtOriginUR, rbtOriginLR, rbtOriginCenter}) {
         b->setAutoExclusive(false);
         b->setChecked(false);
         b->setAutoExclusive(true);
     }
-    filling_ = false;
-    Changed();
 }
 
 void TImportSheet::OriginChosen(TImportOrigin origin) {
@@ -398,12 +403,7 @@ void TImportSheet::SetOriginAt(const TPoint2D& p) {
         return;
     }
     filling_ = true;
-    for (QRadioButton* b :
-         {rbtOriginDxf, rbtOriginLL, rbtOriginUL, rbtOriginUR, rbtOriginLR, rbtOriginCenter}) {
-        b->setAutoExclusive(false);
-        b->setChecked(false);
-        b->setAutoExclusive(true);
-    }
+    ClearOriginButtons();
     const TPoint2D s = placer_->ScaleFactors();
     txtOriginX->setText(Number(placer_->Placement.OriginPoint.X * s.X));
     txtOriginY->setText(Number(placer_->Placement.OriginPoint.Y * s.Y));

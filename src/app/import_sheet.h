@@ -80,6 +80,7 @@ private:
     void SizeEdited(int axis);
     void OriginEdited();
     void OriginChosen(TImportOrigin origin);
+    void ClearOriginButtons();
     void LayerColoursToggled(bool fileColours);
     void Release();
     QString Number(double v) const;
