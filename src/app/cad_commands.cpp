@@ -570,6 +570,81 @@ void TCadCommands::StartSelection(const TCommand& command,
                       });
 }
 
+void TCadCommands::SyncModifyValues() {
+    TModifySettings& m = prog_.Modify;
+    m.FilletRadius = Values.FilletRadius;
+    m.ExtendLength = Values.ExtendLength;
+    m.SimplifyTolerance = Values.SimplifyTolerance;
+}
+
+void TCadCommands::CmdTrim() {
+    StartPick(CommandOf(&TCadCommands::CmdTrim), true, TPZ2D_Trim::StaticClass());
+}
+void TCadCommands::CmdBreak() {
+    StartPick(CommandOf(&TCadCommands::CmdBreak), true, TPZ2D_Break::StaticClass());
+}
+void TCadCommands::CmdDivide() {
+    StartPick(CommandOf(&TCadCommands::CmdDivide), false, TPZ2D_Divide::StaticClass());
+}
+void TCadCommands::CmdJoin() {
+    StartPick(CommandOf(&TCadCommands::CmdJoin), true, TPZ2D_Join::StaticClass());
+}
+void TCadCommands::CmdExtend() {
+    SyncModifyValues();
+    StartPick(CommandOf(&TCadCommands::CmdExtend), false, TPZ2D_Extend::StaticClass());
+}
+void TCadCommands::CmdFillet() {
+    SyncModifyValues();
+    StartPick(CommandOf(&TCadCommands::CmdFillet), true, TPZ2D_Fillet::StaticClass());
+}
+void TCadCommands::CmdExplode() {
+    StartSelectionFor(CommandOf(&TCadCommands::CmdExplode), TPZ2D_Esplode::StaticClass());
+}
+void TCadCommands::CmdDelete() {
+    StartSelectionFor(CommandOf(&TCadCommands::CmdDelete), TMyCancella::StaticClass());
+}
+void TCadCommands::CmdSimplify() {
+    SyncModifyValues();
+    StartSelectionFor(CommandOf(&TCadCommands::CmdSimplify), TMyRiducePoly::StaticClass());
+}
+void TCadCommands::CmdTranslate() {
+    StartSelectionFor(CommandOf(&TCadCommands::CmdTranslate), TPZ_81TraslaSelectedObjects::StaticClass());
+}
+void TCadCommands::CmdRotate() {
+    StartSelectionFor(CommandOf(&TCadCommands::CmdRotate), TPZ_82RuotaSelectedObjects::StaticClass());
+}
+void TCadCommands::CmdScale() {
+    StartSelectionFor(CommandOf(&TCadCommands::CmdScale), TPZ_84ScalaSelectedObjects::StaticClass());
+}
+void TCadCommands::CmdMirror() {
+    StartSelectionFor(CommandOf(&TCadCommands::CmdMirror), TPZ_83SpecchiaSelectedObjects::StaticClass());
+}
+
+void TCadCommands::CmdDeleteSmall() {
+    // The page shows the size; the objects go at once, as one undo step.
+    ShowValuePage(TValuePageId::SmallEntities);
+    const int n = DeleteSmallObjects({*prog_.Drawing, prog_.UndoRedo}, Values.SmallEntitySize);
+    scene_.Rebuild(false);
+    if (OnReport) OnReport(QString::number(n) + " " + Q(language_.StringText("411")));
+}
+
+void TCadCommands::StartSelectionFor(const TCommand& command, TCADStateClass after,
+                                     std::function<void(TPZ_50SelectObjectsParam&)> onDone) {
+    std::unique_ptr<TPZ_50SelectObjectsParam> p;
+    if (winSelect_)
+        p = std::make_unique<TPZ_51WinSelectObjectsParam>();
+    else
+        p = std::make_unique<TPZ_50SelectObjectsParam>();
+    p->AfterState = after;
+    p->OnDone = std::move(onDone);
+    p->OnSelected = [this](TPZ_50SelectObjectsParam&, TGraphicObject* o, bool added, int) {
+        if (o && added && OnObjectPicked) OnObjectPicked(*o);
+    };
+    const bool window = winSelect_;
+    Start(command, window ? TPZ_51WinSelectObjects::StaticClass() : TPZ_50SelectObjects::StaticClass(),
+          std::move(p));
+}
+
 void TCadCommands::StartPick(const TCommand& command, bool twoObjects, TCADStateClass after,
                              std::unique_ptr<TPZ_50SelectObjectsParam> param) {
     if (!param) param = std::make_unique<TPZ_50SelectObjectsParam>();
