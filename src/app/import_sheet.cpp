@@ -178,7 +178,9 @@ bool TImportSheet::Open(const TImportReport& report, const QString& fileName) {
     if (report.AddedIDs.empty()) return false;
     if (!panel_.OpenSheets({sheet_}, 300, 700, "twOpenGeo")) return false;
     placer_ = std::make_unique<TImportPlacer>(*session_.Drawing, report);
-    panel_.OnHidden = [this] { Release(); };
+    panel_.OnHiddenOnce = [this] { Release(); };
+    // The placement shown stays when the user goes on with another command.
+    panel_.YieldingSheet = sheet_;
     savedColours_.clear();
     const bool vector = report.Kind != TImportKind::Image;
     filling_ = true;
@@ -434,7 +436,7 @@ void TImportSheet::LayerColoursToggled(bool fileColours) {
 }
 
 void TImportSheet::Release() {
-    panel_.OnHidden = nullptr;
+    panel_.YieldingSheet = nullptr;
     placer_.reset();
     savedColours_.clear();
     pending_ = false;

@@ -80,7 +80,7 @@ TOffsetSheet::TOffsetSheet(TSession& session, TfrmToolWin& panel, TPZ_00Prog& pr
 
 bool TOffsetSheet::Open() {
     if (!panel_.OpenSheets({sheet_}, 240, 300, "twOffset")) return false;
-    panel_.OnHidden = [this] { Release(); };
+    panel_.OnHiddenOnce = [this] { Release(); };
     open_ = true;
     sourceId_ = -1;
     flip_ = false;
@@ -187,7 +187,6 @@ void TOffsetSheet::Cancel() {
 }
 
 void TOffsetSheet::Release() {
-    panel_.OnHidden = nullptr;
     open_ = false;
     sourceId_ = -1;
     result_ = {};

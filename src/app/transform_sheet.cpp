@@ -121,10 +121,9 @@ void TTransformSheet::Open(TTransformKind kind) {
     kind_ = kind;
     static const char* const captions[] = {"twTrans", "twRotate", "twScale", "twMirror"};
     if (!panel_.OpenSheets({sheet_}, 240, 280, captions[static_cast<int>(kind)])) return;
-    panel_.OnHidden = [this] {
+    panel_.OnHiddenOnce = [this] {
         open_ = false;
-        panel_.OnHidden = nullptr;
-        // Closing the sheet while the command waits cancels it; the command's
+            // Closing the sheet while the command waits cancels it; the command's
         // own end closes it too, with nothing left to cancel.
         if (!ending_ && prog_.Busy()) prog_.PostUserEvent(ucCancel);
     };

@@ -103,7 +103,14 @@ TfrmToolWin::TfrmToolWin(TfrmMain& main)
 
 // ---- the mechanism ----
 
+bool TfrmToolWin::IsShowing() const {
+    return isVisible() && !(YieldingSheet && pages_->currentWidget() == YieldingSheet);
+}
+
 bool TfrmToolWin::OpenSheets(const QList<QWidget*>& sheets, int width, int height, const char* captionKey) {
+    // The sheet giving way cleans up; the panel's own OnHidden is for the
+    // command coming in, which has set itself up already.
+    if (isVisible() && YieldingSheet && pages_->currentWidget() == YieldingSheet) HidePanel(false);
     if (IsShowing() || sheets.isEmpty()) return false;
     pages_->tabBar()->hide();
     setWindowTitle(Q(main_.Language().ToolWinText(captionKey)));
@@ -143,6 +150,10 @@ void TfrmToolWin::ShowPanel() {
 }
 
 void TfrmToolWin::HidePanel() {
+    HidePanel(true);
+}
+
+void TfrmToolWin::HidePanel(bool notify) {
     if (!isVisible()) return;
     auto& c = main_.Config();
     c.PanelLeft = x();
@@ -151,7 +162,12 @@ void TfrmToolWin::HidePanel() {
     hide();
     SetToolbarsEnabled(true);
     main_.Scene().ClearOverlay();
-    if (OnHidden) OnHidden();
+    if (OnHiddenOnce) {
+        const auto once = std::move(OnHiddenOnce);
+        OnHiddenOnce = nullptr;
+        once();
+    }
+    if (notify && OnHidden) OnHidden();
 }
 
 void TfrmToolWin::closeEvent(QCloseEvent* event) {
@@ -297,11 +313,10 @@ QWidget* TfrmToolWin::BuildSettingsSheet() {
     skin->addItem("Default");
     skin->addItems(QStyleFactory::keys());
     a->addRow(new QLabel("Skin"), skin);
-    connect(skin, &QComboBox::activated, this,
-            [this, skin](int) {
-                main_.Config().SkinName = skin->currentText().toStdString();
-                TfrmMain::ApplySkin(skin->currentText());
-            });
+    connect(skin, &QComboBox::activated, this, [this, skin](int) {
+        main_.Config().SkinName = skin->currentText().toStdString();
+        TfrmMain::ApplySkin(skin->currentText());
+    });
     auto* reset = new QPushButton("Reset");
     reset->setObjectName("sbtReset");
     a->addRow(reset);

@@ -36,7 +36,13 @@ public:
     bool OpenSheets(const QList<QWidget*>& sheets, int width, int height, const char* captionKey);
     void ShowPanel();
     void HidePanel();
-    bool IsShowing() const { return isVisible(); }
+    // Without notify, OnHidden is not called (OnHiddenOnce is).
+    void HidePanel(bool notify);
+    // Showing a sheet that does not give way.
+    bool IsShowing() const;
+    // A sheet that gives way: while it is the one shown, the panel counts as
+    // free, and the next command's OpenSheets hides it first (its clean-up runs).
+    QWidget* YieldingSheet = nullptr;
 
     void OpenSettings();
     void OpenPostSelection();
@@ -52,6 +58,9 @@ public:
     // Runs each time the panel hides (the machining commands release the
     // operation being defined).
     std::function<void()> OnHidden;
+    // Runs once when the panel hides next, before OnHidden: the clean-up of
+    // a command's sheet, which leaves the panel's own OnHidden alone.
+    std::function<void()> OnHiddenOnce;
 
     QWidget* SheetSettings() const { return sheetSettings_; }
     QWidget* SheetPostSel() const { return sheetPostSel_; }
