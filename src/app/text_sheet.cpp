@@ -285,12 +285,12 @@ void TTextSheet::ChooseFont() {
 }
 
 TFontSpec TTextSheet::FontSpec() const {
-    TFontSpec spec;
-    spec.Family = font_.family().toStdString();
-    spec.Style = font_.styleName().toStdString();
-    spec.Bold = font_.bold();
-    spec.Italic = font_.italic();
-    return spec;
+    TFontSpec wanted;
+    wanted.Family = font_.family().toStdString();
+    wanted.Style = font_.styleName().toStdString();
+    wanted.Bold = font_.bold();
+    wanted.Italic = font_.italic();
+    return wanted;
 }
 
 int TTextSheet::PreviewSegments(bool trueType) const {

@@ -69,15 +69,15 @@ struct FoundFace {
     int index = 0;
 };
 
-FoundFace FindFace(const TFontSpec& spec) {
+FoundFace FindFace(const TFontSpec& wanted) {
     if (!FcInit()) throw FontError("the font configuration (fontconfig) cannot be loaded");
     PatternPtr pattern(FcPatternCreate());
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(spec.Family.c_str()));
-    if (!spec.Style.empty()) {
-        FcPatternAddString(pattern.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(spec.Style.c_str()));
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(wanted.Family.c_str()));
+    if (!wanted.Style.empty()) {
+        FcPatternAddString(pattern.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(wanted.Style.c_str()));
     } else {
-        if (spec.Bold) FcPatternAddInteger(pattern.get(), FC_WEIGHT, FC_WEIGHT_BOLD);
-        if (spec.Italic) FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ITALIC);
+        if (wanted.Bold) FcPatternAddInteger(pattern.get(), FC_WEIGHT, FC_WEIGHT_BOLD);
+        if (wanted.Italic) FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ITALIC);
     }
     FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
@@ -85,18 +85,18 @@ FoundFace FindFace(const TFontSpec& spec) {
     PatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
     // fontconfig always offers its best substitute; only the family asked
     // for will do, or the text would silently come out in another font.
-    if (!match || !ContainsNoCase(Strings(match.get(), FC_FAMILY), spec.Family))
-        throw FontError("font \"" + spec.Family + "\" is not installed");
-    if (!spec.Style.empty() && !ContainsNoCase(Strings(match.get(), FC_STYLE), spec.Style))
-        throw FontError("font \"" + spec.Family + "\" has no style \"" + spec.Style +
-                        "\" (it has: " + StylesOf(spec.Family) + ")");
+    if (!match || !ContainsNoCase(Strings(match.get(), FC_FAMILY), wanted.Family))
+        throw FontError("font \"" + wanted.Family + "\" is not installed");
+    if (!wanted.Style.empty() && !ContainsNoCase(Strings(match.get(), FC_STYLE), wanted.Style))
+        throw FontError("font \"" + wanted.Family + "\" has no style \"" + wanted.Style +
+                        "\" (it has: " + StylesOf(wanted.Family) + ")");
     FcBool scalable = FcTrue;
     if (FcPatternGetBool(match.get(), FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable)
-        throw FontError("font \"" + spec.Describe() +
+        throw FontError("font \"" + wanted.Describe() +
                         "\" has no outlines (a bitmap font); choose a scalable font");
     FcChar8* file = nullptr;
     if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch)
-        throw FontError("font \"" + spec.Describe() + "\" has no file");
+        throw FontError("font \"" + wanted.Describe() + "\" has no file");
     FoundFace found;
     found.file = reinterpret_cast<const char*>(file);
     FcPatternGetInteger(match.get(), FC_INDEX, 0, &found.index);
@@ -183,17 +183,17 @@ int OnCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 }  // namespace
 
 TFontSpec TFontSpec::Parse(const std::string& text) {
-    TFontSpec spec;
+    TFontSpec wanted;
     const std::string lower = Lower(text);
     if (text.find('/') != std::string::npos || EndsWith(lower, ".ttf") || EndsWith(lower, ".otf") ||
         EndsWith(lower, ".ttc") || EndsWith(lower, ".pfb") || EndsWith(lower, ".pfa")) {
-        spec.File = text;
-        return spec;
+        wanted.File = text;
+        return wanted;
     }
     const auto colon = text.find(':');
-    spec.Family = text.substr(0, colon);
-    if (colon != std::string::npos) spec.Style = text.substr(colon + 1);
-    return spec;
+    wanted.Family = text.substr(0, colon);
+    if (colon != std::string::npos) wanted.Style = text.substr(colon + 1);
+    return wanted;
 }
 
 std::string TFontSpec::Describe() const {
@@ -210,16 +210,16 @@ struct TOutlineFont::Impl {
     }
 };
 
-TOutlineFont::TOutlineFont(const TFontSpec& spec) : impl_(std::make_unique<Impl>()) {
-    if (spec.File.empty() && spec.Family.empty()) throw FontError("no font given");
+TOutlineFont::TOutlineFont(const TFontSpec& wanted) : impl_(std::make_unique<Impl>()) {
+    if (wanted.File.empty() && wanted.Family.empty()) throw FontError("no font given");
     FoundFace found;
-    if (!spec.File.empty()) {
+    if (!wanted.File.empty()) {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(spec.File, ec))
-            throw FontError(spec.File.string() + ": font file not found");
-        found.file = spec.File;
+        if (!std::filesystem::is_regular_file(wanted.File, ec))
+            throw FontError(wanted.File.string() + ": font file not found");
+        found.file = wanted.File;
     } else {
-        found = FindFace(spec);
+        found = FindFace(wanted);
     }
     if (FT_Init_FreeType(&impl_->library) != 0) throw FontError("the font library (FreeType) cannot start");
     if (FT_New_Face(impl_->library, found.file.c_str(), found.index, &impl_->face) != 0) {
@@ -228,7 +228,7 @@ TOutlineFont::TOutlineFont(const TFontSpec& spec) : impl_(std::make_unique<Impl>
     }
     FT_Face face = impl_->face;
     if (!FT_IS_SCALABLE(face))
-        throw FontError("font \"" + spec.Describe() +
+        throw FontError("font \"" + wanted.Describe() +
                         "\" has no outlines (a bitmap font); choose a scalable font");
     // Fonts without a Unicode map (old symbol fonts) are read through the
     // map they have.

@@ -55,7 +55,7 @@ public:
     // Finds and opens the font. Throws FontError when the family (or the
     // style within it) is not installed, the file cannot be read, or the
     // font has no outlines.
-    explicit TOutlineFont(const TFontSpec& spec);
+    explicit TOutlineFont(const TFontSpec& wanted);
     ~TOutlineFont();
     TOutlineFont(const TOutlineFont&) = delete;
     TOutlineFont& operator=(const TOutlineFont&) = delete;

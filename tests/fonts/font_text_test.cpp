@@ -129,9 +129,9 @@ TEST(OutlineFont, ParsesFamilyStyleAndPaths) {
 
 namespace {
 
-std::string FontErrorOf(const std::string& spec) {
+std::string FontErrorOf(const std::string& wanted) {
     try {
-        TOutlineFont font(TFontSpec::Parse(spec));
+        TOutlineFont font(TFontSpec::Parse(wanted));
     } catch (const FontError& e) {
         return e.what();
     }
