@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <array>
+#include <typeinfo>
 
 #include "app/apply_language.h"
 #include "app/cad_commands.h"
@@ -18,12 +20,14 @@
 #include "app/dialogs.h"
 #include "app/machining/panel_fields.h"
 #include "app/session.h"
+#include "app/text_sheet.h"
 #include "config/paths.h"
 #include "config/text_encoding.h"
 #include "drafting/tasks.h"
 #include "fonts/label_text.h"
 #include "model/drawing.h"
 #include "model/stroke_font.h"
+#include "model/undo.h"
 #include "model/vector_text.h"
 #include "toolpath/label_chains.h"
 #include "toolpath/operations.h"
@@ -34,6 +38,7 @@ namespace vornik {
 namespace {
 
 constexpr int kPanelWidth = 348, kPanelHeight = 476;
+constexpr int kTagLabel = 703;  // after the two text commands on the recent-command bar
 
 QString Number(double v) {
     return QString::number(v, 'g', 7);
@@ -41,7 +46,7 @@ QString Number(double v) {
 
 }  // namespace
 
-TLabelSheet::TLabelSheet(QMainWindow& window, TSession& session, TfrmToolWin& panel, TCadCommands& cad,
+TLabelSheet::TLabelSheet(TTextSheet& text, TSession& session, TfrmToolWin& panel, TCadCommands& cad,
                          IDialogs& dialogs)
     : QObject(&panel), session_(session), panel_(panel), cad_(cad), dialogs_(dialogs) {
     strokeFiles_ = StrokeFontFiles(ProgramFolder());
@@ -68,11 +73,7 @@ TLabelSheet::TLabelSheet(QMainWindow& window, TSession& session, TfrmToolWin& pa
     connect(cboEtiFont, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (label_ && index >= 0) label_->FontIndex = index;
     });
-    if (auto* menu = window.findChild<QMenu*>("sbtTextMenu")) {
-        QAction* command = menu->addAction(QStringLiteral("Label"));
-        command->setObjectName("mnuTextLabel");
-        connect(command, &QAction::triggered, this, [this] { CmdLabel(); });
-    }
+    command_ = text.AddCommand("mnuTextLabel", QStringLiteral("Label"), [this] { CmdLabel(); });
 }
 
 void TLabelSheet::CmdLabel() {
@@ -85,7 +86,11 @@ void TLabelSheet::CmdLabel() {
     }
     TPZ_01Cmp2D& drawing = *session_.Drawing;
     const bool existed = drawing.Label != nullptr;
-    label_ = &DrawingLabel(drawing);
+    TEtichetta* label = &DrawingLabel(drawing);
+    // The containers of another drawing's label mean nothing here.
+    if (label != label_ || &drawing != labelDrawing_) containerIds_.clear();
+    label_ = label;
+    labelDrawing_ = &drawing;
     op_ = nullptr;
     // A label the drawing was read with finds its container again, so that
     // Apply replaces it.
@@ -100,6 +105,8 @@ void TLabelSheet::CmdLabel() {
         }
     }
     if (!panel_.OpenSheets({sheetLabel}, kPanelWidth, kPanelHeight, "twSLabel")) return;
+    if (command_)
+        cad_.RecentCommandAdd(kTagLabel, QStringLiteral("text"), command_->toolTip(), [this] { CmdLabel(); });
     ShowControls();
 }
 
@@ -155,6 +162,10 @@ void TLabelSheet::ShowControls() {
             grid->addWidget(new QLabel(caption("lblEti5", "Spacing")), 2, 2);
             auto* spacing = edit("txtEtiSpacing", Number(entry.Spacing));
             grid->addWidget(spacing, 2, 3);
+            auto* place = new QPushButton(caption("sbtEtiPosXY", "Place with the mouse"));
+            place->setObjectName("sbtEtiPosXY" + n);
+            grid->addWidget(place, 3, 1, 1, 3);
+            connect(place, &QPushButton::clicked, this, [this, i, x, y] { PositionEntry(i, x, y); });
             column->addWidget(block);
             TEtichetta* label = label_;
             connect(text, &QLineEdit::textEdited, this, [label, i](const QString& t) {
@@ -181,30 +192,95 @@ void TLabelSheet::ShowControls() {
     scbLabel->setWidget(content);  // frees the previous blocks
 }
 
-bool TLabelSheet::Apply() {
-    if (!label_) return false;
-    if (label_->FontIndex < 0 || static_cast<std::size_t>(label_->FontIndex) >= strokeFiles_.size()) {
+std::unique_ptr<TVectFont> TLabelSheet::LoadFont() {
+    if (!label_ || label_->FontIndex < 0 ||
+        static_cast<std::size_t>(label_->FontIndex) >= strokeFiles_.size()) {
         dialogs_.Message(IDialogs::Icon::Warning, Q(session_.Language.StringText("450")),
                          QStringLiteral("No stroke font"));
-        return false;
+        return nullptr;
     }
-    std::unique_ptr<TVectFont> font;
     try {
-        font = TVectFont::FromData(
+        return TVectFont::FromData(
             LoadStrokeFontFile(strokeFiles_[static_cast<std::size_t>(label_->FontIndex)]));
     } catch (const std::exception& e) {
         dialogs_.Message(IDialogs::Icon::Error, Q(session_.Language.StringText("450")), Q(e.what()));
-        return false;
+        return nullptr;
     }
+}
+
+bool TLabelSheet::Apply() {
+    if (!label_) return false;
+    const std::unique_ptr<TVectFont> font = LoadFont();
+    if (!font) return false;
     if (op_) {
         ApplyLabel(*label_, *font, nullptr);
         SetLabelChains(*op_);
         if (OnOperationChains) OnOperationChains();
     } else if (session_.Drawing) {
-        ApplyLabel(*label_, *font, session_.Drawing.get());
+        ApplyToDrawing(*session_.Drawing, *font);
         if (session_.Scene) session_.Scene->Repaint();
     }
     return true;
+}
+
+void TLabelSheet::ApplyToDrawing(TPZ_01Cmp2D& drawing, const TVectFont& font) {
+    // An undo took the label's container away and may have brought back the
+    // one it had replaced: that one is the label's again, so this apply
+    // replaces it instead of adding a second text beside it.
+    if (!label_->Container)
+        for (auto id = containerIds_.rbegin(); id != containerIds_.rend() && !label_->Container; ++id) {
+            TGraphicObject* o = drawing.GetObject(*id);
+            if (o && typeid(*o) == typeid(TContainer2D)) label_->Container = static_cast<TContainer2D*>(o);
+        }
+    const TContainer2D* old = label_->Container;
+    const bool replaces = old && drawing.GetObject(old->ID) == old;
+    // One user step: the old text comes back and the new one goes.
+    if (replaces && session_.Undo) session_.Undo->Record(ukDelete, std::array{old->ID});
+    ApplyLabel(*label_, font, &drawing);
+    const std::int32_t id = label_->Container->ID;
+    if (session_.Undo) session_.Undo->Record(ukCreate, std::array{id}, replaces);
+    containerIds_.push_back(id);
+}
+
+void TLabelSheet::PositionEntry(std::size_t i, QLineEdit* x, QLineEdit* y) {
+    TPZ_00Prog& prog = cad_.Prog();
+    if (prog.Suspended()) return;
+    if (prog.Busy()) {
+        prog.PostUserEvent(ucCancel);
+        prog.HaltOperation();
+    }
+    if (!label_ || i >= label_->Entries.size() || label_->Entries[i].Text.empty()) return;
+    const std::unique_ptr<TVectFont> font = LoadFont();
+    if (!font) return;
+    // The entry alone, its baseline starting at the origin: the box's corner
+    // follows the cursor, and the baseline start is written back, so the
+    // applied text lands where it was shown.
+    TEtichetta one(-1);
+    one.Entries = {label_->Entries[i]};
+    one.Entries[0].X = one.Entries[0].Y = 0;
+    TTextGeometry geometry = LabelGeometry(one, *font);
+    if (geometry.PolylineCount() == 0) return;
+    const TRect2D box = RectNormalize(geometry.Container->Box);
+    const double dx = box.FirstEdge.X, dy = box.FirstEdge.Y;
+    auto param = std::make_unique<TPZ_40PositionContainerParam>(std::move(geometry.Container));
+    const QPointer<QLineEdit> xEdit(x), yEdit(y);
+    param->EditX = [xEdit, dx](double v) {
+        if (xEdit) xEdit->setText(Number(v - dx));
+    };
+    param->EditY = [yEdit, dy](double v) {
+        if (yEdit) yEdit->setText(Number(v - dy));
+    };
+    TEtichetta* label = label_;
+    param->ConfirmButton = [this, label, i, xEdit, yEdit] {
+        if (label != label_ || i >= label->Entries.size() || !xEdit || !yEdit) return;
+        const auto vx = EditNumber(xEdit), vy = EditNumber(yEdit);
+        if (!vx || !vy) return;
+        label->Entries[i].X = static_cast<float>(*vx);
+        label->Entries[i].Y = static_cast<float>(*vy);
+        Apply();
+    };
+    prog.UsaSnap = true;
+    prog.LaunchOperation(TPZ_40PosizionaContainer::StaticClass(), std::move(param));
 }
 
 }  // namespace vornik

@@ -194,7 +194,7 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
     BuildMachining();
     textSheet_ = new TTextSheet(*this, session_, *toolWin_, *cad_, *dialogs_);
     // After the text button's drop-down, which gets the label command.
-    labelSheet_ = new TLabelSheet(*this, session_, *toolWin_, *cad_, *dialogs_);
+    labelSheet_ = new TLabelSheet(*textSheet_, session_, *toolWin_, *cad_, *dialogs_);
     machining_->SheetLetters = labelSheet_->sheetLabel;
     machining_->OnLabelsOperation = [this](TOpManagerField& op) { labelSheet_->BindOperation(op); };
     labelSheet_->OnOperationChains = [this] { machining_->LabelChainsReplaced(); };

@@ -199,41 +199,38 @@ void TTextSheet::SettingEdited(QLineEdit* edit, void (TTesto2Container::*set)(do
 }
 
 void TTextSheet::BuildButton(QMainWindow& window) {
-    QAction* button = window.findChild<QAction*>("sbtText");
-    if (!button) return;
-    auto* menu = new QMenu(&window);
-    menu->setObjectName("sbtTextMenu");
-    QAction* trueType = menu->addAction(TextIcon(), QStringLiteral("TrueType text"));
-    trueType->setObjectName("mnuTextTT");
-    QAction* stroke = menu->addAction(TextIcon(), QStringLiteral("Stroke-font text"));
-    stroke->setObjectName("mnuTextSL");
-    // The chosen command becomes the button's default, as on the other split buttons.
-    auto choose = [button](QAction* a) {
-        button->setText(a->text());
-        button->setToolTip(a->toolTip());
-        button->setData(a->objectName());
-    };
-    connect(trueType, &QAction::triggered, this, [this, choose, trueType] {
-        choose(trueType);
-        CmdTrueTypeText();
-    });
-    connect(stroke, &QAction::triggered, this, [this, choose, stroke] {
-        choose(stroke);
-        CmdStrokeText();
-    });
-    button->setData(trueType->objectName());
-    button->setEnabled(true);
-    connect(button, &QAction::triggered, this, [this, button] {
-        if (button->data().toString() == QLatin1String("mnuTextSL"))
-            CmdStrokeText();
-        else
-            CmdTrueTypeText();
+    button_ = window.findChild<QAction*>("sbtText");
+    if (!button_) return;
+    menu_ = new QMenu(&window);
+    menu_->setObjectName("sbtTextMenu");
+    AddCommand("mnuTextTT", QStringLiteral("TrueType text"), [this] { CmdTrueTypeText(); });
+    AddCommand("mnuTextSL", QStringLiteral("Stroke-font text"), [this] { CmdStrokeText(); });
+    button_->setData(QStringLiteral("mnuTextTT"));
+    button_->setEnabled(true);
+    connect(button_, &QAction::triggered, this, [this] {
+        if (default_) default_();
     });
     if (auto* bar = window.findChild<QToolBar*>("tbrCreate"))
-        if (auto* tool = qobject_cast<QToolButton*>(bar->widgetForAction(button))) {
-            tool->setMenu(menu);
+        if (auto* tool = qobject_cast<QToolButton*>(bar->widgetForAction(button_))) {
+            tool->setMenu(menu_);
             tool->setPopupMode(QToolButton::MenuButtonPopup);
         }
+}
+
+QAction* TTextSheet::AddCommand(const char* name, const QString& caption, std::function<void()> run) {
+    if (!menu_) return nullptr;
+    QAction* command = menu_->addAction(TextIcon(), caption);
+    command->setObjectName(QString::fromLatin1(name));
+    if (!default_) default_ = run;
+    // The chosen command becomes the button's default, as on the other split buttons.
+    connect(command, &QAction::triggered, this, [this, command, run] {
+        button_->setText(command->text());
+        button_->setToolTip(command->toolTip());
+        button_->setData(command->objectName());
+        default_ = run;
+        run();
+    });
+    return command;
 }
 
 void TTextSheet::CmdTrueTypeText() {

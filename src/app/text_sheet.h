@@ -9,15 +9,18 @@
 // current layer, one undo step.
 #include <QFont>
 #include <QObject>
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "fonts/font_text.h"
 #include "fonts/outline_font.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMainWindow;
 class QPlainTextEdit;
 class QPushButton;
@@ -47,6 +50,9 @@ public:
     // object snap on, register in the recent-command bar and convert once.
     void CmdTrueTypeText();
     void CmdStrokeText();
+    // Adds a command to the text button's drop-down; once chosen it is what
+    // the button runs. Null when the window has no text button.
+    QAction* AddCommand(const char* name, const QString& caption, std::function<void()> run);
     // Converts the sheet's text and starts placing it; false (nothing
     // follows the mouse) when there is nothing to place or the font failed.
     bool Convert(bool trueType);
@@ -77,6 +83,9 @@ public:
 private:
     QWidget* BuildSheet(bool trueType);
     void BuildButton(QMainWindow& window);
+    QAction* button_ = nullptr;  // the text button
+    QMenu* menu_ = nullptr;      // its drop-down
+    std::function<void()> default_;
     void Start(bool trueType);
     void Cancel();
     // An edit of a setting: stored unless empty (or not a number), then the

@@ -17,7 +17,9 @@
 #include "fake_dialogs.h"
 #include "model/drawing.h"
 #include "model/label.h"
+#include "model/undo.h"
 #include "toolpath/operations.h"
+#include "view/pz_scene.h"
 
 using namespace vornik;
 
@@ -95,4 +97,55 @@ TEST_F(LabelSheetTest, LabelsOperationApplyGivesItsChains) {
     EXPECT_GT(op->Chains.Count(), 0);
     EXPECT_EQ(op->Chains.Count(), op->Params->Labels->Container->Objects.Count());
     EXPECT_EQ(Containers(), 0) << "an operation label adds nothing to the drawing";
+}
+
+TEST_F(LabelSheetTest, ApplyIsOneUndoStepAndAnUndoneTextIsReplacedAgain) {
+    TLabelSheet& sheet = w.LabelSheet();
+    w.findChild<QAction*>("mnuTextLabel")->trigger();
+    QTest::keyClicks(Field("txtEtiText", 0), "A");
+    QTest::mouseClick(sheet.sbtEtiApply, Qt::LeftButton);
+    const std::int32_t first = w.Drawing().Label->Container->ID;
+    QTest::keyClicks(Field("txtEtiText", 0), "B");
+    QTest::mouseClick(sheet.sbtEtiApply, Qt::LeftButton);
+    ASSERT_EQ(Containers(), 1);
+
+    // Undo brings the "A" back in place of the "AB", in one step.
+    w.Undo().Undo();
+    ASSERT_EQ(Containers(), 1);
+    EXPECT_NE(w.Drawing().GetObject(first), nullptr);
+    // Applying now replaces that "A", and undoing everything leaves no text.
+    QTest::mouseClick(sheet.sbtEtiApply, Qt::LeftButton);
+    EXPECT_EQ(Containers(), 1);
+    w.Undo().Undo();
+    w.Undo().Undo();
+    EXPECT_EQ(Containers(), 0);
+}
+
+TEST_F(LabelSheetTest, AnEntryPlacedWithTheMouseLandsWhereItWasShown) {
+    TLabelSheet& sheet = w.LabelSheet();
+    w.Scene().ZoomToBox(TPoint3D(-100, -100, 0), TPoint3D(100, 100, 0));
+    w.findChild<QAction*>("mnuTextLabel")->trigger();
+    QTest::keyClicks(Field("txtEtiText", 0), "Ag");
+    auto* place = sheet.scbLabel->findChild<QPushButton*>("sbtEtiPosXY0");
+    ASSERT_NE(place, nullptr);
+    QTest::mouseClick(place, Qt::LeftButton);
+    QWidget* view = w.Scene().Viewer();
+    const auto at = w.Scene().WorldToScreen(Point2D(20, 30));
+    const QPoint p(at.X, at.Y);
+    QTest::mouseMove(view, p);
+    const QString shownX = Field("txtEtiX", 0)->text();
+    QTest::mousePress(view, Qt::LeftButton, {}, p);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, p);
+
+    // The click applied: the text's box corner is where the cursor was, and
+    // the entry holds the baseline start that puts it there.
+    const TEtichetta& label = *w.Drawing().Label;
+    ASSERT_NE(label.Container, nullptr);
+    EXPECT_GT(label.Container->Objects.Count(), 0);
+    EXPECT_EQ(Field("txtEtiX", 0)->text(), shownX);
+    const TRect2D box = RectNormalize(label.Container->Box);
+    const TPoint3D corner = w.Scene().ScreenToWorld(at.X, at.Y);
+    EXPECT_NEAR(box.FirstEdge.X, corner.X, 1e-3);
+    EXPECT_NEAR(box.FirstEdge.Y, corner.Y, 1e-3);
+    EXPECT_GT(label.Entries[0].Y, corner.Y) << "the baseline sits above the descender of the g";
 }
