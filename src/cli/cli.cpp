@@ -1,12 +1,12 @@
 #include "cli/cli.h"
 
-#include "cli/commands.h"
-#include "config/number_format.h"
-#include "config/paths.h"
-
 #include <algorithm>
 #include <exception>
 #include <sstream>
+
+#include "cli/commands.h"
+#include "config/number_format.h"
+#include "config/paths.h"
 
 #ifndef VORNIK_VERSION
 #define VORNIK_VERSION "0.0.0"
@@ -48,7 +48,9 @@ Args::Args(const std::vector<std::string>& args, const std::set<std::string>& fl
     }
 }
 
-bool Args::Has(const std::string& name) const { return flags_.count(name) || values_.count(name); }
+bool Args::Has(const std::string& name) const {
+    return flags_.count(name) || values_.count(name);
+}
 
 std::optional<std::string> Args::Value(const std::string& name) const {
     auto it = values_.find(name);
@@ -67,6 +69,20 @@ std::optional<double> Args::Number(const std::string& name) const {
     auto d = ParseDouble(*v);
     if (!d) throw UsageError("option " + name + ": \"" + *v + "\" is not a number");
     return d;
+}
+
+std::pair<double, double> ParseXY(const std::string& name, const std::string& text) {
+    const auto comma = text.find(',');
+    const auto x = comma == std::string::npos ? std::nullopt : ParseDouble(text.substr(0, comma));
+    const auto y = comma == std::string::npos ? std::nullopt : ParseDouble(text.substr(comma + 1));
+    if (!x || !y) throw UsageError("option " + name + ": expected X,Y, not \"" + text + "\"");
+    return {*x, *y};
+}
+
+std::optional<std::pair<double, double>> Args::XY(const std::string& name) const {
+    const auto v = Value(name);
+    if (!v) return std::nullopt;
+    return ParseXY(name, *v);
 }
 
 void Args::ExpectPositional(std::size_t min, std::size_t max) const {

@@ -11,6 +11,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vornik::cli {
@@ -40,6 +41,9 @@ struct Subcommand {
     std::function<int(const std::vector<std::string>& args, CliEnv& env)> run;
 };
 
+// "X,Y" of option `name`: two numbers, or a usage error saying so.
+std::pair<double, double> ParseXY(const std::string& name, const std::string& text);
+
 // Options of one subcommand: "--name" flags, "--name VALUE" options (also
 // "--name=VALUE"; repeatable), and positional arguments.
 class Args {
@@ -51,6 +55,8 @@ public:
     std::vector<std::string> Values(const std::string& name) const;
     // The value as a number; a text that is not a number is a usage error.
     std::optional<double> Number(const std::string& name) const;
+    // The value as "X,Y"; anything else is a usage error.
+    std::optional<std::pair<double, double>> XY(const std::string& name) const;
     const std::vector<std::string>& Positional() const { return positional_; }
     // Usage error unless min <= positional count <= max.
     void ExpectPositional(std::size_t min, std::size_t max) const;

@@ -51,13 +51,11 @@ std::vector<TDatiEtichetta> Entries(const Args& args) {
             throw UserError("--text: \"" + texts[i] +
                             "\" holds characters a label cannot keep (Windows-1252 only)");
         if (i < at.size()) {
-            const auto comma = at[i].find(',');
-            const auto x = comma == std::string::npos ? std::nullopt : ParseDouble(at[i].substr(0, comma));
-            const auto y = comma == std::string::npos ? std::nullopt : ParseDouble(at[i].substr(comma + 1));
-            if (!x || !y || std::abs(*x) > 1e6 || std::abs(*y) > 1e6)
+            const auto [x, y] = ParseXY("--at", at[i]);
+            if (std::abs(x) > 1e6 || std::abs(y) > 1e6)
                 throw UsageError("option --at: expected X,Y within 1000000, not \"" + at[i] + "\"");
-            e.X = static_cast<float>(*x);
-            e.Y = static_cast<float>(*y);
+            e.X = static_cast<float>(x);
+            e.Y = static_cast<float>(y);
         }
         if (i < heights.size()) {
             e.Height = static_cast<float>(Number("--height", heights[i], 0, 1e5));

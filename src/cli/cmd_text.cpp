@@ -37,13 +37,8 @@ std::optional<long long> Whole(const Args& args, const std::string& name, long l
 }
 
 TPoint2D Position(const Args& args) {
-    const auto text = args.Value("--at");
-    if (!text) return TPoint2D(0, 0);
-    const auto comma = text->find(',');
-    const auto x = comma == std::string::npos ? std::nullopt : ParseDouble(text->substr(0, comma));
-    const auto y = comma == std::string::npos ? std::nullopt : ParseDouble(text->substr(comma + 1));
-    if (!x || !y) throw UsageError("option --at: expected X,Y, not \"" + *text + "\"");
-    return TPoint2D(*x, *y);
+    const auto at = args.XY("--at");
+    return at ? TPoint2D(at->first, at->second) : TPoint2D(0, 0);
 }
 
 // A command line holds no line break easily (and a golden test's argument

@@ -39,10 +39,10 @@ const std::vector<Subcommand>& Subcommands() {
          RunCut},
         {"offset",
          "Draw the parallel of every chain of a drawing, DXF or SVG file at a distance (closed outlines "
-         "grow, open "
-         "ones go to the right of their travel) and save the drawing.",
-         "IN -o OUT.tvd --distance D [--flip] [--layer N] [--origin X,Y|NAME] [--width W] [--height H] "
-         "[--rotate DEG]",
+         "grow, open ones go to the right of their travel), or of the chain nearest a point through that "
+         "point, once or in several copies, and save the drawing.",
+         "IN -o OUT.tvd (--distance D [--flip] | --through X,Y) [--copies N] [--layer N] [--origin X,Y|NAME] "
+         "[--width W] [--height H] [--rotate DEG]",
          RunOffset},
         {"tp2geo", "Turn the toolpath of one operation into lines and arcs of the drawing, or a DXF file.",
          "IN.tvd --op N (--dxf OUT.dxf | -o OUT.tvd)", RunTp2Geo},

@@ -1,6 +1,8 @@
 #include "machining/draw_offset.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "geometry/plane.h"
 #include "machining/chains.h"
@@ -41,10 +43,123 @@ void AddCurveObjects(const TACurva& curve, std::uint8_t layer,
     }
 }
 
+TDrawOffset OffsetObjectOnce(const TObject2D& source, double distance, bool flip, double systemTol,
+                             double chainTol);
+TDrawOffset OffsetChainOnce(const TCatena& chain, double distance, bool flip, double systemTol,
+                            double chainTol, std::uint8_t layer);
+
+// `copies` parallels at distance, 2 distance, ...: the first's outcome is
+// the result's; the run ends at the first copy that leaves nothing.
+template <class OneOffset>
+TDrawOffset Repeated(double distance, int copies, const OneOffset& one) {
+    TDrawOffset r = one(distance);
+    for (int k = 2; k <= copies && r.Outcome == TOffsetOutcome::Made; ++k) {
+        TDrawOffset next = one(distance * k);
+        if (next.Outcome != TOffsetOutcome::Made) break;
+        for (auto& o : next.Objects) r.Objects.push_back(std::move(o));
+    }
+    return r;
+}
+
 }  // namespace
 
 TDrawOffset OffsetObject(const TObject2D& source, double distance, bool flip, double systemTol,
-                         double chainTol) {
+                         double chainTol, int copies) {
+    return Repeated(distance, copies,
+                    [&](double d) { return OffsetObjectOnce(source, d, flip, systemTol, chainTol); });
+}
+
+TDrawOffset OffsetChain(const TCatena& chain, double distance, bool flip, double systemTol, double chainTol,
+                        std::uint8_t layer, int copies) {
+    return Repeated(distance, copies,
+                    [&](double d) { return OffsetChainOnce(chain, d, flip, systemTol, chainTol, layer); });
+}
+
+double DistanceToVertices(const std::vector<TAVertice>& vertices, const TPoint2D& p) {
+    const TPlanePoint q{p.X, p.Y};
+    if (vertices.size() == 1) return std::hypot(vertices[0].Point.X - p.X, vertices[0].Point.Y - p.Y);
+    double best = std::numeric_limits<double>::infinity();
+    if (vertices.empty()) return best;
+    for (std::size_t i = 1; i < vertices.size(); ++i) {
+        const TPlanePoint n = TSpan::Of(vertices[i - 1], vertices[i]).Nearest(q);
+        best = std::min(best, std::hypot(n.X - p.X, n.Y - p.Y));
+    }
+    return best;
+}
+
+namespace {
+
+// The object's path as chain vertices, its start point first.
+std::vector<TAVertice> ObjectPath(const TObject2D& object) {
+    std::vector<TAVertice> path;
+    const auto link = MakeChainLink(object);
+    if (!link) return path;
+    path.emplace_back(TPlanePoint{link->StartPoint.X, link->StartPoint.Y}, TPlanePoint{});
+    for (const TAVertice& v : ObjectChainVertices(object, false)) path.push_back(v);
+    return path;
+}
+
+// How near p a result's parallels pass.
+double DistanceToObjects(const TDrawOffset& r, const TPoint2D& p) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const auto& o : r.Objects) best = std::min(best, DistanceToVertices(ObjectPath(*o), p));
+    return best;
+}
+
+// Of the two sides at `distance`, the one whose parallel passes through p
+// (within the chaining tolerance: the outlines' parallels are made within it).
+template <class OneOffset>
+std::optional<TOffsetSide> NearerSide(double distance, double systemTol, double chainTol, const TPoint2D& p,
+                                      const OneOffset& one) {
+    if (!(distance > systemTol) || !std::isfinite(distance)) return std::nullopt;
+    std::optional<TOffsetSide> best;
+    double bestGap = std::max(chainTol, systemTol);
+    for (const bool flip : {false, true}) {
+        const TDrawOffset r = one(distance, flip);
+        if (r.Outcome != TOffsetOutcome::Made) continue;
+        const double gap = DistanceToObjects(r, p);
+        if (gap <= bestGap) {
+            bestGap = gap;
+            best = TOffsetSide{distance, flip};
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+std::optional<TOffsetSide> OffsetThrough(const TObject2D& source, const TPoint2D& p, double systemTol,
+                                         double chainTol) {
+    double distance = 0;
+    if (const auto* line = dynamic_cast<const TLine2D*>(&source)) {
+        const TPoint2D a = line->WorldControlPoint(0), b = line->WorldControlPoint(1);
+        const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+        if (len <= systemTol) return std::nullopt;
+        distance = std::abs((b.X - a.X) * (p.Y - a.Y) - (b.Y - a.Y) * (p.X - a.X)) / len;
+    } else if (const auto* arc = dynamic_cast<const TArco2D*>(&source)) {
+        const TArcGeometry g = arc->GetArcGeometry();
+        distance = std::abs(std::hypot(p.X - g.C.X, p.Y - g.C.Y) - g.R);
+    } else if (IsChainable(source)) {
+        distance = DistanceToVertices(ObjectPath(source), p);
+    } else {
+        return std::nullopt;
+    }
+    return NearerSide(distance, systemTol, chainTol, p, [&](double d, bool flip) {
+        return OffsetObjectOnce(source, d, flip, systemTol, chainTol);
+    });
+}
+
+std::optional<TOffsetSide> OffsetThrough(const TCatena& chain, const TPoint2D& p, double systemTol,
+                                         double chainTol) {
+    return NearerSide(
+        DistanceToVertices(chain.Vertices, p), systemTol, chainTol, p,
+        [&](double d, bool flip) { return OffsetChainOnce(chain, d, flip, systemTol, chainTol, 0); });
+}
+
+namespace {
+
+TDrawOffset OffsetObjectOnce(const TObject2D& source, double distance, bool flip, double systemTol,
+                             double chainTol) {
     TDrawOffset r;
     if (!(distance > 0) || !std::isfinite(distance)) {
         r.Outcome = TOffsetOutcome::BadDistance;
@@ -108,11 +223,11 @@ TDrawOffset OffsetObject(const TObject2D& source, double distance, bool flip, do
         r.Outcome = TOffsetOutcome::NotAnOutline;
         return r;
     }
-    return OffsetChain(chains.Chains.front(), distance, flip, systemTol, chainTol, layer);
+    return OffsetChainOnce(chains.Chains.front(), distance, flip, systemTol, chainTol, layer);
 }
 
-TDrawOffset OffsetChain(const TCatena& chain, double distance, bool flip, double systemTol, double chainTol,
-                        std::uint8_t layer) {
+TDrawOffset OffsetChainOnce(const TCatena& chain, double distance, bool flip, double systemTol,
+                            double chainTol, std::uint8_t layer) {
     TDrawOffset r;
     if (!(distance > 0) || !std::isfinite(distance)) {
         r.Outcome = TOffsetOutcome::BadDistance;
@@ -132,5 +247,7 @@ TDrawOffset OffsetChain(const TCatena& chain, double distance, bool flip, double
     if (r.Objects.empty()) r.Outcome = TOffsetOutcome::Vanished;
     return r;
 }
+
+}  // namespace
 
 }  // namespace vornik

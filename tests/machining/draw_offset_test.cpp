@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 
@@ -155,4 +156,83 @@ TEST(DrawOffset, PointsAndTextsHaveNoParallel) {
 }
 
 }  // namespace
+// Through a point: the parallel the side and distance give passes through
+// the point, whichever side of the source it lies on and even beside a
+// line's or arc's ends.
+struct ThroughCase {
+    const char* name;
+    std::shared_ptr<TObject2D> source;
+    TPoint2D through;
+    double distance;
+    bool flip;
+};
+
+class DrawOffsetThrough : public ::testing::TestWithParam<ThroughCase> {};
+
+TEST_P(DrawOffsetThrough, FindsTheDistanceAndTheSide) {
+    const ThroughCase& c = GetParam();
+    const auto side = OffsetThrough(*c.source, c.through, kSysTol, kChainTol);
+    ASSERT_TRUE(side);
+    EXPECT_NEAR(side->Distance, c.distance, 1e-9);
+    EXPECT_EQ(side->Flip, c.flip);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, DrawOffsetThrough,
+    ::testing::Values(
+        ThroughCase{
+            "LineLeft", std::make_shared<TLine2D>(-1, TPoint2D(0, 0), TPoint2D(10, 0)), {5, 3}, 3, false},
+        ThroughCase{"LineRightBeyondItsEnd",
+                    std::make_shared<TLine2D>(-1, TPoint2D(0, 0), TPoint2D(10, 0)),
+                    {25, -2},
+                    2,
+                    true},
+        ThroughCase{"CircleInside",
+                    std::make_shared<TCerchio2D>(-1, TPoint2D(0, 0), TPoint2D(5, 0)),
+                    {0, 3},
+                    2,
+                    false},
+        ThroughCase{"CircleOutside",
+                    std::make_shared<TCerchio2D>(-1, TPoint2D(0, 0), TPoint2D(5, 0)),
+                    {-7, 0},
+                    2,
+                    true},
+        ThroughCase{"SquareOutside",
+                    std::make_shared<TFrame2D>(-1, TPoint2D(0, 0), TPoint2D(10, 10)),
+                    {5, 12},
+                    2,
+                    false},
+        ThroughCase{"SquareInside",
+                    std::make_shared<TFrame2D>(-1, TPoint2D(0, 0), TPoint2D(10, 10)),
+                    {5, 8.5},
+                    1.5,
+                    true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(DrawOffset, NoParallelPassesThroughAPointOnTheSourceOrACircleCentre) {
+    const TLine2D line(-1, {0, 0}, {10, 0});
+    EXPECT_FALSE(OffsetThrough(line, {4, 0}, kSysTol, kChainTol));
+    const TCerchio2D circle(-1, {0, 0}, {5, 0});
+    EXPECT_FALSE(OffsetThrough(circle, {0, 0}, kSysTol, kChainTol));
+    const TPunto2D point(-1, {3, 3});
+    EXPECT_FALSE(OffsetThrough(point, {1, 1}, kSysTol, kChainTol));
+}
+
+// Copies go out at 1, 2, 3 times the distance; inward they stop where no
+// radius is left and keep the ones before.
+TEST(DrawOffset, CopiesRepeatTheDistanceAndStopWhereNothingIsLeft) {
+    const TLine2D line(-1, {0, 0}, {10, 0});
+    const TDrawOffset lines = OffsetObject(line, 2, false, kSysTol, kChainTol, 3);
+    ASSERT_EQ(lines.Objects.size(), 3u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(
+            dynamic_cast<TLine2D&>(*lines.Objects[static_cast<std::size_t>(k)]).WorldControlPoint(0).Y,
+            2.0 * (k + 1), 1e-12);
+    const TCerchio2D circle(-1, {0, 0}, {5, 0});
+    const TDrawOffset rings = OffsetObject(circle, 2, false, kSysTol, kChainTol, 5);
+    EXPECT_EQ(rings.Outcome, TOffsetOutcome::Made);
+    EXPECT_EQ(rings.Objects.size(), 2u) << "radii 3 and 1; nothing is left for a third";
+    EXPECT_EQ(OffsetObject(circle, 6, false, kSysTol, kChainTol, 3).Outcome, TOffsetOutcome::NoRadiusLeft);
+}
+
 }  // namespace vornik
