@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "app/apply_language.h"
@@ -33,7 +34,12 @@ TOffsetSheet::TOffsetSheet(TSession& session, TfrmToolWin& panel, TPZ_00Prog& pr
     auto* layout = new QVBoxLayout(sheet_);
     auto* form = new QFormLayout;
     txtOffsetDist = AddEditRow(form, "txtOffsetDist", "Distance", "1");
+    sedOffsetCopies = NamedWidget<QSpinBox>("sedOffsetCopies");
+    sedOffsetCopies->setRange(1, 100);
+    form->addRow(NamedWidget<QLabel>("lblOffsetCopies", "Copies"), sedOffsetCopies);
     layout->addLayout(form);
+    sbtOffsetThrough = NamedWidget<QPushButton>("sbtOffsetThrough", "Through a point");
+    layout->addWidget(sbtOffsetThrough);
     sbtFlipOffset = NamedWidget<QPushButton>("sbtFlipOffset", "Other side");
     layout->addWidget(sbtFlipOffset);
     chkOffsetChain = NamedWidget<QCheckBox>("chkOffsetChain", "Whole chain");
@@ -60,6 +66,8 @@ TOffsetSheet::TOffsetSheet(TSession& session, TfrmToolWin& panel, TPZ_00Prog& pr
     panel_.AddSheet(sheet_, "sheetOffset");
 
     connect(sbtOffsetPick, &QPushButton::clicked, this, [this] { PickSource(); });
+    connect(sbtOffsetThrough, &QPushButton::clicked, this, [this] { PickThrough(); });
+    connect(sedOffsetCopies, &QSpinBox::valueChanged, this, [this] { Preview(); });
     connect(sbtFlipOffset, &QPushButton::clicked, this, [this] {
         flip_ = !flip_;
         Preview();
@@ -99,6 +107,46 @@ void TOffsetSheet::PickSource() {
     prog_.LaunchOperation(TPZ_50Seleziona1Ogg::StaticClass(), std::move(param));
 }
 
+void TOffsetSheet::PickThrough() {
+    if (sourceId_ < 0) {
+        lblOffsetReport->setText(Q(session_.Language.StringText("strOffsetPick")));
+        return;
+    }
+    auto param = std::make_unique<TPZ_50SelectObjectsParam>();
+    param->OnSelected = [this](TPZ_50SelectObjectsParam& p, TGraphicObject*, bool, int) {
+        ThroughPicked(p.AperturePoint);
+    };
+    prog_.UsaSnap = true;
+    prog_.LaunchOperation(TPZ_50SelectPoint::StaticClass(), std::move(param));
+}
+
+void TOffsetSheet::ThroughPicked(const TPoint2D& p) {
+    TObject2D* source = sourceId_ >= 0 ? session_.Drawing->GetObject2D(sourceId_) : nullptr;
+    if (!source) return;
+    const TAppConfig& c = session_.Config;
+    std::optional<TOffsetSide> side;
+    if (chkOffsetChain->isChecked()) {
+        if (auto chain = SourceChain(*source)) side = OffsetThrough(*chain, p, c.SystemTol, c.ChainTol);
+    } else {
+        side = OffsetThrough(*source, p, c.SystemTol, c.ChainTol);
+    }
+    if (!side) {
+        lblOffsetReport->setText(Q(session_.Language.StringText("strOffsetThroughNone")));
+        return;
+    }
+    flip_ = side->Flip;
+    // The text change previews.
+    txtOffsetDist->setText(QString::number(side->Distance, 'g', 10));
+}
+
+std::optional<TCatena> TOffsetSheet::SourceChain(const TObject2D& source) const {
+    TListaCatene chains;
+    TGestioneID ids;
+    const TDrawingChainSource drawing(*session_.Drawing);
+    if (!ChainFromObject(source, drawing.Source(), chains, ids) || chains.Chains.empty()) return std::nullopt;
+    return std::move(chains.Chains.front());
+}
+
 void TOffsetSheet::SourcePicked(TObject2D& object) {
     sourceId_ = object.ID;
     Preview();
@@ -118,16 +166,14 @@ TDrawOffset TOffsetSheet::Compute() const {
     }
     const TAppConfig& c = session_.Config;
     const auto layer = static_cast<std::uint8_t>(session_.Drawing->CurrentLayer);
+    const int copies = sedOffsetCopies->value();
     if (chkOffsetChain->isChecked()) {
-        TListaCatene chains;
-        TGestioneID ids;
-        const TDrawingChainSource drawing(*session_.Drawing);
-        if (ChainFromObject(*source, drawing.Source(), chains, ids) && !chains.Chains.empty())
-            return OffsetChain(chains.Chains.front(), *d, flip_, c.SystemTol, c.ChainTol, layer);
+        if (auto chain = SourceChain(*source))
+            return OffsetChain(*chain, *d, flip_, c.SystemTol, c.ChainTol, layer, copies);
         r.Outcome = TOffsetOutcome::NotAnOutline;
         return r;
     }
-    r = OffsetObject(*source, *d, flip_, c.SystemTol, c.ChainTol);
+    r = OffsetObject(*source, *d, flip_, c.SystemTol, c.ChainTol, copies);
     for (auto& o : r.Objects) o->Layer = layer;
     return r;
 }

@@ -5,6 +5,7 @@
 // as one undo step. Cancel leaves the drawing as it was.
 #include <QObject>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "machining/draw_offset.h"
@@ -14,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QWidget;
 
 namespace vornik {
@@ -31,6 +33,10 @@ public:
     // Opens the sheet and starts picking the object; false while the panel is busy.
     bool Open();
     void PickSource();
+    // Picks a point: the distance and side become those of the parallel
+    // through it.
+    void PickThrough();
+    void ThroughPicked(const TPoint2D& p);
     // The picked object becomes the source; the preview follows.
     void SourcePicked(TObject2D& object);
     // Computes the parallel with the sheet's values and shows it.
@@ -44,13 +50,16 @@ public:
 
     QLineEdit* txtOffsetDist = nullptr;
     QPushButton *sbtFlipOffset = nullptr, *sbtOffsetPick = nullptr, *sbtOffsetOk = nullptr,
-                *sbtOffsetCancel = nullptr;
+                *sbtOffsetCancel = nullptr, *sbtOffsetThrough = nullptr;
+    QSpinBox* sedOffsetCopies = nullptr;
     QRadioButton *rbtOffsetMove = nullptr, *rbtOffsetCopy = nullptr;
     QCheckBox* chkOffsetChain = nullptr;
     QLabel* lblOffsetReport = nullptr;
 
 private:
     TDrawOffset Compute() const;
+    // The chain the source belongs to ("whole chain").
+    std::optional<TCatena> SourceChain(const TObject2D& source) const;
     QString OutcomeText(TOffsetOutcome outcome) const;
 
     TSession& session_;

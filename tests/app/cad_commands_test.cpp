@@ -296,7 +296,8 @@ TEST_F(CadWindowTest, StandardKeysRunTheFileCommandsAndShowInTheToolTips) {
     // Escape and Enter stay with the drawing tasks.
     for (QAction* a : w.actions())
         for (const QKeySequence& k : a->shortcuts())
-            EXPECT_TRUE(k != QKeySequence(Qt::Key_Escape) && k != QKeySequence(Qt::Key_Return)) << a->objectName().toStdString();
+            EXPECT_TRUE(k != QKeySequence(Qt::Key_Escape) && k != QKeySequence(Qt::Key_Return))
+                << a->objectName().toStdString();
 }
 
 // The info grid: an object picked in the view shows its data; Apply writes an
@@ -403,6 +404,30 @@ TEST_F(CadWindowTest, OffsetPreviewsThenReplacesTheSourceAsOneUndoStep) {
     objects = Objects();
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_NE(dynamic_cast<TFrame2D*>(objects[0]), nullptr);
+}
+
+// Through a point: a click beside the rectangle sets the distance and the
+// side; three copies go out at 1, 2 and 3 times it.
+TEST_F(CadWindowTest, OffsetThroughAClickedPointInCopies) {
+    w.Scene().ZoomToBox(TPoint3D(-100, -100, 0), TPoint3D(100, 100, 0));
+    w.Drawing().AddObject(-1, std::make_unique<TFrame2D>(-1, TPoint2D(0, 0), TPoint2D(40, 20)));
+    w.Scene().Rebuild(false);
+    Trigger("sbtOffset");
+    TOffsetSheet& sheet = w.OffsetSheet();
+    for (const QPoint& p : {Px(40, 10), Px(20, 30)}) {
+        if (p == Px(20, 30)) sheet.sbtOffsetThrough->click();
+        QTest::mouseMove(View(), p);
+        QTest::mousePress(View(), Qt::LeftButton, {}, p);
+        QTest::mouseRelease(View(), Qt::LeftButton, {}, p);
+    }
+    EXPECT_NEAR(sheet.txtOffsetDist->text().toDouble(), 10, 1e-6) << "the click lands on the grid at y 30";
+    sheet.sedOffsetCopies->setValue(3);
+    // Outward: four sides and four round corners each.
+    ASSERT_EQ(sheet.Result().Objects.size(), 3u * 8u);
+    sheet.sbtOffsetOk->click();
+    EXPECT_EQ(Objects().size(), 1u + 3u * 8u);
+    Trigger("sbtUndo");
+    EXPECT_EQ(Objects().size(), 1u) << "the copies are one undo step";
 }
 
 // The construction commands from the Draw menu: a tangent of two circles,
@@ -534,8 +559,8 @@ TEST_F(CadWindowTest, TranslateSheetMakesTypedCopies) {
     auto objects = Objects();
     ASSERT_EQ(objects.size(), 4u);
     for (int k = 1; k <= 3; ++k)
-        EXPECT_NEAR(dynamic_cast<TLine2D&>(*objects[static_cast<std::size_t>(k)]).WorldControlPoint(0).X, 10.0 * k,
-                    1e-6);
+        EXPECT_NEAR(dynamic_cast<TLine2D&>(*objects[static_cast<std::size_t>(k)]).WorldControlPoint(0).X,
+                    10.0 * k, 1e-6);
     Trigger("sbtUndo");
     EXPECT_EQ(Objects().size(), 1u);
 }
