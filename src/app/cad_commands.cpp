@@ -216,6 +216,8 @@ const std::vector<TValuePage>& ValuePages() {
          {{"1221", &TValues::TangentLength}, {"1222", &TValues::TangentAngle}},
          &TCadCommands::CmdLineTangentAngle},
         {P::Fillet, "1640", {{"1641", &TValues::FilletRadius}}, &TCadCommands::CmdFillet},
+        // The fillet's radius: the circle lies where the fillet would.
+        {P::CircleTwo, "strCircleTan2", {{"1641", &TValues::FilletRadius}}, &TCadCommands::CmdCircleTouchingTwo},
         {P::Extend, "1650", {{"1651", &TValues::ExtendLength}}, &TCadCommands::CmdExtend},
         {P::Simplify, "1660", {{"1661", &TValues::SimplifyTolerance}}, &TCadCommands::CmdSimplify},
         {P::SmallEntities, "1670", {{"1671", &TValues::SmallEntitySize}}, &TCadCommands::CmdDeleteSmall},
@@ -336,7 +338,8 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
         {{"mnuLinePerp", "Perpendicular line", "lineperp", &TCadCommands::CmdLinePerpendicular},
          {"mnuLineTan2", "Line tangent to two circles", "linetan2", &TCadCommands::CmdLineTangentTwo},
          {"mnuLineTanAngle", "Tangent at an angle", "linetanangle", &TCadCommands::CmdLineTangentAngle},
-         {"mnuCircleTan1", "Circle touching an object", "circletan1", &TCadCommands::CmdCircleTouching}});
+         {"mnuCircleTan1", "Circle touching an object", "circletan1", &TCadCommands::CmdCircleTouching},
+         {"mnuCircleTan2", "Circle touching two objects", "circletan2", &TCadCommands::CmdCircleTouchingTwo}});
     Connect("sbtPolyline", [this] { CmdPolyline(); });
     Connect("sbtSpline", [this] { CmdSpline(); });
     if (auto* edit = window_.findChild<QToolBar*>("tbrEdit")) {
@@ -410,6 +413,7 @@ const TCadCommands::TCommand& TCadCommands::CommandOf(void (TCadCommands::*run)(
         {.Tag = 204, .Icon = "linetan2", .Hint = "mnuLineTan2", .Snap = S::Off, .Run = &TCadCommands::CmdLineTangentTwo},
         {.Tag = 205, .Icon = "linetanangle", .Hint = "mnuLineTanAngle", .Snap = S::Off, .Values = P::TangentLine, .Run = &TCadCommands::CmdLineTangentAngle},
         {.Tag = 407, .Icon = "circletan1", .Hint = "mnuCircleTan1", .Run = &TCadCommands::CmdCircleTouching},
+        {.Tag = 408, .Icon = "circletan2", .Hint = "mnuCircleTan2", .Snap = S::Off, .Values = P::CircleTwo, .Run = &TCadCommands::CmdCircleTouchingTwo},
         {.Tag = 1101, .Icon = "delete", .Hint = "sbtDelete", .Snap = S::Off, .Run = &TCadCommands::CmdDelete},
         {.Tag = 1103, .Icon = "delsmall", .Hint = "mnuDelSmall", .Snap = S::Off, .Values = P::SmallEntities, .Run = &TCadCommands::CmdDeleteSmall},
         {.Tag = 1201, .Icon = "fillet", .Hint = "sbtFillet", .Snap = S::Off, .Values = P::Fillet, .Run = &TCadCommands::CmdFillet},
@@ -551,6 +555,11 @@ void TCadCommands::CmdLineTangentAngle() {
 
 void TCadCommands::CmdCircleTouching() {
     StartPick(CommandOf(&TCadCommands::CmdCircleTouching), false, TMyArcoTan1::StaticClass());
+}
+
+void TCadCommands::CmdCircleTouchingTwo() {
+    SyncModifyValues();
+    StartPick(CommandOf(&TCadCommands::CmdCircleTouchingTwo), true, TMyArcoTan2::StaticClass());
 }
 
 void TCadCommands::CmdExportSelection() {

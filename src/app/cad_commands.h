@@ -84,6 +84,8 @@ public:
     void CmdLineTangentTwo();
     void CmdLineTangentAngle();
     void CmdCircleTouching();
+    // The circle of the fillet radius touching two picked objects.
+    void CmdCircleTouchingTwo();
     // The modify commands: trim, break, divide, join, extend and fillet pick
     // one or two objects; explode, delete, simplify and the transforms take
     // a selection by picks (ended by Enter) or by a window, as the
@@ -145,6 +147,7 @@ public:
         PolarArc,
         TangentLine,
         Fillet,
+        CircleTwo,
         Extend,
         Simplify,
         SmallEntities

@@ -99,6 +99,14 @@ VORNIK_MODIFY_CONSTRUCTOR(TPZ2D_Fillet) {
     End(next);
 }
 
+VORNIK_MODIFY_CONSTRUCTOR(TMyArcoTan2) {
+    const auto ids = SelectedIds();
+    if (Ready(Prog(), ids, 2))
+        Report(CircleTouchingObjects(Target(), ids[0], ids[1], Prog().PickPoints[0], Prog().PickPoints[1],
+                                     Prog().Modify.FilletRadius));
+    End(next);
+}
+
 VORNIK_MODIFY_CONSTRUCTOR(TPZ2D_Esplode) {
     const auto ids = SelectedIds();
     if (Ready(Prog(), ids, 1)) {

@@ -62,6 +62,11 @@ class TPZ2D_Extend : public TPZ_00ModifyState {
 class TPZ2D_Fillet : public TPZ_00ModifyState {
     VORNIK_MODIFY_STATE(TPZ2D_Fillet)
 };
+// The circle of radius Modify.FilletRadius touching the two picked objects
+// where their fillet would lie; the objects stay.
+class TMyArcoTan2 : public TPZ_00ModifyState {
+    VORNIK_MODIFY_STATE(TMyArcoTan2)
+};
 // Reports through Modify.OnExplodeReport.
 class TPZ2D_Esplode : public TPZ_00ModifyState {
     VORNIK_MODIFY_STATE(TPZ2D_Esplode)

@@ -430,6 +430,28 @@ TEST_F(CadWindowTest, OffsetThroughAClickedPointInCopies) {
     EXPECT_EQ(Objects().size(), 1u) << "the copies are one undo step";
 }
 
+// The circle of the fillet radius touching two lines: the radius is the
+// value page's, the lines stay.
+TEST_F(CadWindowTest, CircleTouchingTwoLinesTakesTheFilletRadius) {
+    w.Scene().ZoomToBox(TPoint3D(-100, -100, 0), TPoint3D(100, 100, 0));
+    w.Drawing().AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D(0, 0), TPoint2D(60, 0)));
+    w.Drawing().AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D(0, 0), TPoint2D(0, 60)));
+    w.Scene().Rebuild(false);
+    w.Cad().Values.FilletRadius = 10;
+    Trigger("mnuCircleTan2");
+    for (const QPoint& p : {Px(30, 0), Px(0, 30)}) {
+        QTest::mouseMove(View(), p);
+        QTest::mousePress(View(), Qt::LeftButton, {}, p);
+        QTest::mouseRelease(View(), Qt::LeftButton, {}, p);
+    }
+    const auto objects = Objects();
+    ASSERT_EQ(objects.size(), 3u);
+    auto& circle = dynamic_cast<TCerchio2D&>(*objects.back());
+    EXPECT_NEAR(circle.WorldControlPoint(0).X, 10, 1e-9);
+    EXPECT_NEAR(circle.WorldControlPoint(0).Y, 10, 1e-9);
+    EXPECT_NEAR(dynamic_cast<TLine2D&>(*objects[0]).WorldControlPoint(0).X, 0, 1e-12) << "the lines stay";
+}
+
 // The construction commands from the Draw menu: a tangent of two circles,
 // then a perpendicular onto an ellipse refused with a message.
 TEST_F(CadWindowTest, ConstructionCommandsAddTheirLineOrSayWhyNot) {

@@ -1,6 +1,7 @@
 // The modify commands' geometry: which part of each object stays, what is
 // refused, and that a refused edit changes and records nothing.
 #include <cmath>
+#include <functional>
 
 #include "edit_fixture.h"
 #include "model/containers.h"
@@ -328,6 +329,61 @@ TEST_F(EditTest, FilletOfCirclesTooFarApartDoesNothing) {
     EXPECT_FALSE(FilletObjects(Target(), a, b, Point2D(5, 0), Point2D(95, 0), 1).Changed);
     EXPECT_EQ(d.ObjectsCount(), 2);
     EXPECT_TRUE(undo.Entries().empty());
+}
+
+// The circle touching two objects lies where their fillet would, and the
+// objects stay as they were.
+TEST_F(EditTest, CircleTouchingTwoObjectsSitsWhereTheFilletWouldAndChangesNothingElse) {
+    struct Case {
+        const char* name;
+        std::function<std::pair<std::int32_t, std::int32_t>()> make;
+        TPoint2D k1, k2, centre;
+        double radius;
+    };
+    const double x = std::sqrt(140.0);
+    const Case cases[] = {
+        {"two lines",
+         [&] {
+             return std::pair{Line(0, 0, 20, 0), Line(0, 0, 0, 20)};
+         },
+         Point2D(10, 0), Point2D(0, 10), Point2D(5, 5), 5},
+        {"arc then line",
+         [&] {
+             return std::pair{Arc(0, 0, 10, 0, 180), Line(-20, 0, 20, 0)};
+         },
+         Point2D(7.07, 7.07), Point2D(15, 0), Point2D(x, 2), 2},
+        {"two circles",
+         [&] {
+             return std::pair{Circle(0, 0, 10), Circle(15, 0, 10)};
+         },
+         Point2D(-7, 7.14), Point2D(22, 7.14), Point2D(7.5, std::sqrt(13.0 * 13.0 - 7.5 * 7.5)), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.DeleteAllObjects();
+        undo.Clear();
+        const auto [a, b] = c.make();
+        const auto before = SavedFile(d);
+        const TEditResult r = CircleTouchingObjects(Target(), a, b, c.k1, c.k2, c.radius);
+        ASSERT_TRUE(r.Changed);
+        ASSERT_EQ(r.NewIds.size(), 1u);
+        auto* circle = dynamic_cast<TCerchio2D*>(d.GetObject(r.NewIds[0]));
+        ASSERT_NE(circle, nullptr);
+        ExpectPoint(circle->WorldControlPoint(0), c.centre.X, c.centre.Y);
+        EXPECT_NEAR(PointDistance2D(circle->WorldControlPoint(0), circle->WorldControlPoint(1)), c.radius,
+                    1e-9);
+        EXPECT_EQ(undo.Entries().back().Kind, ukCreate);
+        undo.Undo();
+        EXPECT_EQ(SavedFile(d), before) << "the picked objects are untouched";
+    }
+    // Circles too far apart for the radius, and objects that are no lines, arcs or circles.
+    d.DeleteAllObjects();
+    const std::int32_t a = Circle(0, 0, 5), b = Circle(100, 0, 5);
+    EXPECT_FALSE(CircleTouchingObjects(Target(), a, b, Point2D(5, 0), Point2D(95, 0), 1).Changed);
+    const std::int32_t p = Polyline({Point2D(0, 20), Point2D(10, 30)});
+    const TEditResult refused = CircleTouchingObjects(Target(), a, p, Point2D(5, 0), Point2D(5, 25), 1);
+    EXPECT_FALSE(refused.Changed);
+    EXPECT_FALSE(refused.TextKeys.empty());
 }
 
 // ---- explode ----

@@ -61,6 +61,11 @@ TEditResult ExtendObject(TEditTarget t, std::int32_t id, const TPoint2D& pick, d
 // on the current layer; both objects end at its tangent points.
 TEditResult FilletObjects(TEditTarget t, std::int32_t first, std::int32_t second, const TPoint2D& pick1,
                           const TPoint2D& pick2, double radius);
+// The circle of `radius` touching two lines, arcs or circles where the
+// fillet of that radius would lie (the picks choose the sides), on the
+// current layer as one creation step; the objects stay as they are.
+TEditResult CircleTouchingObjects(TEditTarget t, std::int32_t first, std::int32_t second,
+                                  const TPoint2D& pick1, const TPoint2D& pick2, double radius);
 
 // ---- explode and clean-up ----
 

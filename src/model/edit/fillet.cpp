@@ -89,6 +89,52 @@ bool OnLine(const TEquation& e, const TPlanePoint& p) {
     return std::abs(e.At(p)) <= SystemTol() * e.Norm();
 }
 
+// The centres of the circle of radius r touching two objects on the sides
+// their picks say: each object is moved by r toward the other's pick, and
+// where the moved ones meet is the centre (the one nearest k1 of two).
+
+std::optional<TPlanePoint> CentreOfLines(const TShape& a, const TShape& b, const TPlanePoint& k1,
+                                         const TPlanePoint& k2, double r) {
+    if (IsSamePlanePoint(a.P0, a.P1) || IsSamePlanePoint(b.P0, b.P1)) return std::nullopt;
+    const TEquation e1 = EquationOf(a), e2 = EquationOf(b);
+    if (e2.a * e1.b == e1.a * e2.b) return std::nullopt;
+    if (OnLine(e1, k2) || OnLine(e2, k1)) return std::nullopt;
+    return Meet(OffsetToward(e1, k2, r), OffsetToward(e2, k1, r));
+}
+
+std::optional<TPlanePoint> Nearest(const std::vector<TPlanePoint>& centres, const TPlanePoint& k) {
+    if (centres.empty()) return std::nullopt;
+    TPlanePoint o = centres[0];
+    for (const TPlanePoint& c : centres)
+        if (PlaneDistanceSqr(c, k) < PlaneDistanceSqr(o, k)) o = c;
+    return o;
+}
+
+// `line` picked at kLine, `arc` at kArc.
+std::optional<TPlanePoint> CentreOfLineArc(const TShape& line, const TShape& arc, const TPlanePoint& kLine,
+                                           const TPlanePoint& kArc, double r) {
+    if (IsSamePlanePoint(line.P0, line.P1) || arc.A.R <= 0) return std::nullopt;
+    const TEquation e = EquationOf(line);
+    if (OnLine(e, kArc)) return std::nullopt;
+    const auto [q0, q1] = PointsOf(OffsetToward(e, kArc, r));
+    const TArcDesc offset = ArcDesc(arc.A.C, arc.A.R + OffsetSign(arc.A, kLine) * r, 0, 0);
+    if (offset.R <= 0) return std::nullopt;
+    std::vector<TPlanePoint> centres;
+    LineArcIntersections(q0, q1, offset, centres);
+    return Nearest(centres, kLine);
+}
+
+std::optional<TPlanePoint> CentreOfArcs(const TShape& a, const TShape& b, const TPlanePoint& k1,
+                                        const TPlanePoint& k2, double r) {
+    if (a.A.R <= 0 || b.A.R <= 0) return std::nullopt;
+    const TArcDesc oa = ArcDesc(a.A.C, a.A.R + OffsetSign(a.A, k2) * r, 0, 0);
+    const TArcDesc ob = ArcDesc(b.A.C, b.A.R + OffsetSign(b.A, k1) * r, 0, 0);
+    if (oa.R <= 0 || ob.R <= 0) return std::nullopt;
+    std::vector<TPlanePoint> centres;
+    CircleCircleIntersections(oa, ob, centres);
+    return Nearest(centres, k1);
+}
+
 }  // namespace
 
 TEditResult FilletObjects(TEditTarget t, std::int32_t first, std::int32_t second, const TPoint2D& pick1,
@@ -101,11 +147,7 @@ TEditResult FilletObjects(TEditTarget t, std::int32_t first, std::int32_t second
     TUndoSteps steps(t.Undo);
 
     if (a.Kind == TShape::Line && b.Kind == TShape::Line) {
-        if (IsSamePlanePoint(a.P0, a.P1) || IsSamePlanePoint(b.P0, b.P1)) return result;
-        const TEquation e1 = EquationOf(a), e2 = EquationOf(b);
-        if (e2.a * e1.b == e1.a * e2.b) return result;
-        if (OnLine(e1, k2) || OnLine(e2, k1)) return result;
-        const auto o = Meet(OffsetToward(e1, k2, radius), OffsetToward(e2, k1, radius));
+        const auto o = CentreOfLines(a, b, k1, k2, radius);
         if (!o) return result;
         const TPlanePoint t1 = Foot(a.P0, a.P1, *o), t2 = Foot(b.P0, b.P1, *o);
         const auto [a0, a1] = FilletLine(a, t1, k1);
@@ -125,18 +167,9 @@ TEditResult FilletObjects(TEditTarget t, std::int32_t first, std::int32_t second
             std::swap(a, b);
             std::swap(k1, k2);
         }
-        if (IsSamePlanePoint(a.P0, a.P1) || b.A.R <= 0) return result;
-        const TEquation e = EquationOf(a);
-        if (OnLine(e, k2)) return result;
-        const auto [q0, q1] = PointsOf(OffsetToward(e, k2, radius));
-        const TArcDesc offset = ArcDesc(b.A.C, b.A.R + OffsetSign(b.A, k1) * radius, 0, 0);
-        if (offset.R <= 0) return result;
-        std::vector<TPlanePoint> centres;
-        LineArcIntersections(q0, q1, offset, centres);
-        if (centres.empty()) return result;
-        TPlanePoint o = centres[0];
-        for (const TPlanePoint& c : centres)
-            if (PlaneDistanceSqr(c, k1) < PlaneDistanceSqr(o, k1)) o = c;
+        const auto centre = CentreOfLineArc(a, b, k1, k2, radius);
+        if (!centre) return result;
+        const TPlanePoint o = *centre;
         const TPlanePoint tl = Foot(a.P0, a.P1, o), ta = OnCircleToward(b.A, o);
         const auto [l0, l1] = FilletLine(a, tl, k1);
         const auto arcAngles = FilletArc(b.A, ta, k2);
@@ -154,16 +187,9 @@ TEditResult FilletObjects(TEditTarget t, std::int32_t first, std::int32_t second
         result.Changed = true;
         return result;
     }
-    if (a.A.R <= 0 || b.A.R <= 0) return result;
-    const TArcDesc oa = ArcDesc(a.A.C, a.A.R + OffsetSign(a.A, k2) * radius, 0, 0);
-    const TArcDesc ob = ArcDesc(b.A.C, b.A.R + OffsetSign(b.A, k1) * radius, 0, 0);
-    if (oa.R <= 0 || ob.R <= 0) return result;
-    std::vector<TPlanePoint> centres;
-    CircleCircleIntersections(oa, ob, centres);
-    if (centres.empty()) return result;
-    TPlanePoint o = centres[0];
-    for (const TPlanePoint& c : centres)
-        if (PlaneDistanceSqr(c, k1) < PlaneDistanceSqr(o, k1)) o = c;
+    const auto centre = CentreOfArcs(a, b, k1, k2, radius);
+    if (!centre) return result;
+    const TPlanePoint o = *centre;
     const TPlanePoint t1 = OnCircleToward(a.A, o), t2 = OnCircleToward(b.A, o);
     const auto angles1 = FilletArc(a.A, t1, k1);
     const auto angles2 = FilletArc(b.A, t2, k2);
@@ -175,6 +201,32 @@ TEditResult FilletObjects(TEditTarget t, std::int32_t first, std::int32_t second
     if (angles1) SetArc(static_cast<TArco2D&>(*a.Object), a.A.C, a.A.R, angles1->first, angles1->second);
     if (angles2) SetArc(static_cast<TArco2D&>(*b.Object), b.A.C, b.A.R, angles2->first, angles2->second);
     result.NewIds.push_back(arc->ID);
+    result.Changed = true;
+    return result;
+}
+
+TEditResult CircleTouchingObjects(TEditTarget t, std::int32_t first, std::int32_t second,
+                                  const TPoint2D& pick1, const TPoint2D& pick2, double radius) {
+    const TShape a = ShapeOf(t.Drawing.GetObject(first)), b = ShapeOf(t.Drawing.GetObject(second));
+    if (a.Kind == TShape::None || b.Kind == TShape::None) return Unsupported();
+    TEditResult result;
+    if (first == second || radius <= 0) return result;
+    const TPlanePoint k1 = PlanePoint(pick1), k2 = PlanePoint(pick2);
+    std::optional<TPlanePoint> o;
+    if (a.Kind == TShape::Line && b.Kind == TShape::Line)
+        o = CentreOfLines(a, b, k1, k2, radius);
+    else if (a.Kind == TShape::Line)
+        o = CentreOfLineArc(a, b, k1, k2, radius);
+    else if (b.Kind == TShape::Line)
+        o = CentreOfLineArc(b, a, k2, k1, radius);
+    else
+        o = CentreOfArcs(a, b, k1, k2, radius);
+    if (!o) return result;
+    auto* circle = t.Drawing.AddObject(
+        -1, std::make_unique<TCerchio2D>(-1, TPoint2D(o->X, o->Y), TPoint2D(o->X + radius, o->Y)));
+    const std::int32_t ids[] = {circle->ID};
+    if (t.Undo) t.Undo->Record(ukCreate, ids);
+    result.NewIds.push_back(circle->ID);
     result.Changed = true;
     return result;
 }
