@@ -1,6 +1,8 @@
 #include "drafting/construct_tasks.h"
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "geometry/tangents.h"
@@ -55,9 +57,16 @@ TObject2D* CarriedObject(TPZ_00Prog& prog, const TPZ_00CADPrgParam* param) {
 
 // Frees the selection and asks for a point with a parameter carrying `object`.
 void AskForPoint(TPZ_00Task& task, TPZ_00CADPrgParam*& param, TObject2D* object, TCADStateClass after,
-                 TCADStateClass& next) {
+                 TCADStateClass& next,
+                 std::function<std::unique_ptr<TObject2D>(const TObject2D&, const TPoint2D&)> preview) {
     auto* point = new TPZ_50SelectObjectsParam;
     point->UserObject = object;
+    TPZ_00Prog& prog = task.Prog();
+    point->Preview = [&prog, object, preview = std::move(preview)](const TPoint2D& p) {
+        std::unique_ptr<TObject2D> shown;
+        if (prog.Drawing && prog.Drawing->GetObject2D(object->ID) == object) shown = preview(*object, p);
+        return shown;
+    };
     point->AfterState = after;
     task.Owner.FreeParam(param);
     param = point;
@@ -81,7 +90,12 @@ TLineaPerpend::TLineaPerpend(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCA
     TObject2D* o = FirstSelected(p);
     if (!o || !dynamic_cast<TPrimitive2D*>(o)) ThrowInvalidParam("TLinePerpend: Invalid param");
     Owner.CurrentOperation = StaticClass();
-    AskForPoint(*this, Param, o, TMyLineaPerPunto::StaticClass(), next);
+    AskForPoint(*this, Param, o, TMyLineaPerPunto::StaticClass(), next,
+                [](const TObject2D& object, const TPoint2D& at) -> std::unique_ptr<TObject2D> {
+                    const auto f = NearestOf(object, at);
+                    if (!f || IsSamePoint2D(*f, at)) return nullptr;
+                    return std::make_unique<TLine2D>(-1, *f, at);
+                });
 }
 
 VORNIK_DEFINE_CAD_STATE(TMyLineaPerPunto)
@@ -143,7 +157,12 @@ TMyArcoTan1::TMyArcoTan1(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADSta
     TObject2D* o = FirstSelected(p);
     if (!o || !dynamic_cast<TPrimitive2D*>(o)) ThrowInvalidParam("TArcTan1: Invalid param");
     Owner.CurrentOperation = StaticClass();
-    AskForPoint(*this, Param, o, TMyArcoTan1Punto::StaticClass(), next);
+    AskForPoint(*this, Param, o, TMyArcoTan1Punto::StaticClass(), next,
+                [](const TObject2D& object, const TPoint2D& at) -> std::unique_ptr<TObject2D> {
+                    const auto f = NearestOf(object, at);
+                    if (!f) return nullptr;
+                    return std::make_unique<TArco2D>(-1, at, *f, 0.0, 0.0);
+                });
 }
 
 VORNIK_DEFINE_CAD_STATE(TMyArcoTan1Punto)

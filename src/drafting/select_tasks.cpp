@@ -218,10 +218,17 @@ bool TPZ_50SelectPoint::ProcessEvent(TCADEventKind event, std::uint8_t mouseButt
     switch (event) {
         case cevMouseMove:
             p.AperturePoint = Prog().CursorPoint;
+            if (p.Preview) {
+                // The view lets go of the old preview before it is freed.
+                std::unique_ptr<TObject2D> shown = p.Preview(Prog().SnappedCursorPoint());
+                View().SetRubberBand(shown.get());
+                p.PreviewObject = std::move(shown);
+            }
             return false;
         case cevMouseUp:
             if (!IsLeftUp(event, mouseButton)) return false;
             View().SetRubberBand(nullptr);
+            p.PreviewObject.reset();
             // The point is the pick's result for whoever asked for it.
             p.AperturePoint = Prog().SnappedCursorPoint();
             if (p.OnSelected) p.OnSelected(p, nullptr, true, kPickNoObject);

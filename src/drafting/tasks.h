@@ -88,6 +88,10 @@ public:
     // What the point-and-arc selection picks.
     TPickFilter PickFilter = TPickFilter::All;
     void* UserList = nullptr;
+    // The point selection's preview: what the point would make, drawn as a
+    // rubber band while the cursor moves (none: nothing to show there).
+    std::function<std::unique_ptr<TObject2D>(const TPoint2D&)> Preview;
+    std::unique_ptr<TObject2D> PreviewObject;  // the one shown
 
     bool Contains(const TGraphicObject& o) const;
     std::vector<TGraphicObject*> Selected() const;

@@ -28,6 +28,13 @@ TEST_F(ConstructTest, PerpendicularFromAPointOntoALine) {
     Start(TLineaPerpend::StaticClass());
     Click(50, 0);
     ASSERT_TRUE(prog.Busy());
+    // The line follows the cursor; on the line itself there is none.
+    Move(30, 40);
+    auto* preview = dynamic_cast<TLine2D*>(view.RubberBand);
+    ASSERT_NE(preview, nullptr);
+    test::ExpectPoint(preview->WorldControlPoint(0), 30, 0);
+    Move(30, 0);
+    EXPECT_EQ(view.RubberBand, nullptr);
     Click(30, 40);
     ASSERT_EQ(Objects().size(), 2u);
     test::ExpectPoint(LastLine().WorldControlPoint(0), 30, 0);
@@ -78,9 +85,15 @@ TEST_F(ConstructTest, CircleAboutAPointTouchingALine) {
     Add(std::make_unique<TLine2D>(-1, Point2D(0, 0), Point2D(100, 0)));
     Start(TMyArcoTan1::StaticClass());
     Click(50, 0);
+    // While the centre is sought the circle follows the cursor.
+    Move(20, 5);
+    auto* preview = dynamic_cast<TArco2D*>(view.RubberBand);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_NEAR(preview->GetArcGeometry().R, 5, 1e-9);
     Click(20, 5);
     ASSERT_EQ(Objects().size(), 2u);
     auto& c = dynamic_cast<TArco2D&>(*Objects().back());
+    EXPECT_EQ(view.RubberBand, nullptr) << "the preview goes with the click";
     const TArcGeometry g = c.GetArcGeometry();
     test::ExpectPoint(g.C, 20, 5);
     EXPECT_NEAR(g.R, 5, 1e-9);
