@@ -30,6 +30,7 @@
 #include "drafting/transform_tasks.h"
 #include "drafting/view_port.h"
 #include "geometry/plane.h"
+#include "machining/chains.h"
 #include "model/drawing.h"
 #include "model/edit/edit.h"
 #include "model/splines.h"
@@ -297,6 +298,8 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
             l->setText(Q(p.Description));
         }
     };
+    prog_.OnStartOperation = [this](TPZ_00CADProg&, TCADStateClass, TPZ_00CADPrgParam*) { ClearMarks(); };
+    prog_.Modify.OnBreakMarks = [this](const std::vector<TPoint2D>& marks) { ShowMarks(marks); };
     prog_.OnEndOperation = [this](TPZ_00CADProg& p, TCADStateClass, TPZ_00CADPrgParam*) {
         if (restoreOrto_) {
             p.UseOrto = true;
@@ -429,6 +432,8 @@ const TCadCommands::TCommand& TCadCommands::CommandOf(void (TCadCommands::*run)(
         {.Tag = 1303, .Icon = "mirror", .Hint = "sbtMirror", .Snap = S::Off, .Run = &TCadCommands::CmdMirror},
         {.Tag = 1304, .Icon = "scale", .Hint = "sbtScale", .Snap = S::Off, .Run = &TCadCommands::CmdScale},
         {.Tag = 1010, .Icon = "save", .Hint = "mnuExportSel", .Snap = S::Off, .Run = &TCadCommands::CmdExportSelection},
+        {.Tag = 1209, .Icon = "layermove", .Hint = "210", .Snap = S::Off, .Run = &TCadCommands::CmdMoveToLayer},
+        {.Tag = 1209, .Icon = "layermove", .Hint = "210", .Snap = S::Off, .Run = &TCadCommands::CmdCopyToLayer},
         {.Tag = 1208, .Icon = "movenode", .Hint = "212", .Snap = S::Off, .Run = &TCadCommands::CmdMoveNode},
         {.Tag = 1402, .Icon = "distance", .Hint = "250", .Live = true, .Run = &TCadCommands::CmdDistance},
         {.Tag = 1404, .Icon = "objinfo", .Hint = "232", .Snap = S::Off, .Run = &TCadCommands::CmdSelectEntity},
@@ -616,6 +621,46 @@ void TCadCommands::CmdSimplify() {
     SyncModifyValues();
     StartSelectionFor(CommandOf(&TCadCommands::CmdSimplify), TMyRiducePoly::StaticClass());
 }
+void TCadCommands::CmdMoveToLayer() {
+    StartSelectionFor(CommandOf(&TCadCommands::CmdMoveToLayer), TPZ2d_MuoveInLayer::StaticClass());
+}
+void TCadCommands::CmdCopyToLayer() {
+    StartSelectionFor(CommandOf(&TCadCommands::CmdCopyToLayer), TPZ2d_CopiaInLayer::StaticClass());
+}
+
+void TCadCommands::CmdShowEndPoints() {
+    const TPZ_01Cmp2D& drawing = *prog_.Drawing;
+    std::vector<TPoint2D> ends;
+    int objects = 0;
+    drawing.Objects.ForEach([&](const TGraphicObject& o) {
+        const auto* object = dynamic_cast<const TObject2D*>(&o);
+        if (!object || !object->Visible || !object->Enabled || !drawing.Layers[object->Layer].Visible) return;
+        const auto link = MakeChainLink(*object);
+        if (!link) return;
+        ++objects;
+        ends.push_back(link->StartPoint);
+        if (!IsSamePoint2D(link->StartPoint, link->EndPoint)) ends.push_back(link->EndPoint);
+    });
+    ShowMarks(ends);
+    if (OnReport) OnReport(Q(language_.StringText("231")).arg(objects));
+}
+
+void TCadCommands::ShowMarks(const std::vector<TPoint2D>& points) {
+    ClearMarks();
+    if (points.empty()) return;
+    const TShapeStyle yellow{ColorFromWin(0x0000FFFF), 1};
+    for (const TPoint2D& p : points) scene_.MarkerContainer.Point(TPoint3D(p.X, p.Y, 0), yellow, 7);
+    marksShown_ = true;
+    scene_.Repaint();
+}
+
+void TCadCommands::ClearMarks() {
+    if (!marksShown_) return;
+    marksShown_ = false;
+    scene_.ClearContainer(scene_.MarkerContainer);
+    scene_.Repaint();
+}
+
 void TCadCommands::CmdTranslate() {
     StartSelectionFor(CommandOf(&TCadCommands::CmdTranslate), TPZ_81TraslaSelectedObjects::StaticClass());
 }

@@ -106,6 +106,18 @@ public:
     // Deletes every object smaller than the value page's size (one undo step)
     // and says how many went.
     void CmdDeleteSmall();
+    // Move or copy to a layer: the objects picked (or taken by a window, as
+    // the window-select toggle says) go to, or are copied onto,
+    // Prog().Modify.TargetLayer.
+    void CmdMoveToLayer();
+    void CmdCopyToLayer();
+    // Marks where every visible object starts and ends, and says how many.
+    void CmdShowEndPoints();
+    // Marks drawn straight on the view (end points, the points a break cut
+    // at); they go when the next command starts.
+    void ShowMarks(const std::vector<TPoint2D>& points);
+    void ClearMarks();
+    bool MarksShown() const { return marksShown_; }
     // A command of the drawing program ended (its sheet goes).
     std::function<void()> OnOperationEnded;
     // Status-bar texts of the commands' reports (explode, simplify, delete small).
@@ -232,6 +244,7 @@ private:
 
     QMainWindow& window_;
     TPZScene& scene_;
+    bool marksShown_ = false;   // the marker container holds ShowMarks' marks
     QPointer<QWidget> viewer_;  // the view's window, gone before this object
     const TLanguage& language_;
     TAppConfig& config_;

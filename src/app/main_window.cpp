@@ -46,6 +46,7 @@
 #include "app/text_sheet.h"
 #include "app/transform_sheet.h"
 #include "app/label_sheet.h"
+#include "app/layer_to_sheet.h"
 #include "app/machining/tp2geo_dialog.h"
 #include "app/vectorize_sheet.h"
 #include "config/file_util.h"
@@ -447,6 +448,8 @@ void TfrmMain::BuildMenus() {
     AddAction(nullptr, "mnuExport", "Export as DXF or SVG...", nullptr);
     AddAction(nullptr, "mnuExportSel", "Export the selection as DXF or SVG...", nullptr);
     AddAction(nullptr, "mnuDelSmall", "Delete small objects", "delsmall");
+    AddAction(nullptr, "mnuChangeLayer", "Move or copy to a layer...", "layermove");
+    AddAction(nullptr, "mnuShowEndPt", "Show end points", "snapend");
     auto* mnuSave = new QAction("Save", this);
     mnuSave->setObjectName("mnuSave");
     saveMenu->addAction(mnuSave);
@@ -864,9 +867,13 @@ void TfrmMain::BuildMachining() {
     on("sbtMirror", [this] { cad_->CmdMirror(); });
     on("sbtDelete", [this] { cad_->CmdDelete(); });
     on("mnuDelSmall", [this] { cad_->CmdDeleteSmall(); });
+    layerToSheet_ = new TLayerToSheet(session_, *toolWin_, *cad_);
+    on("mnuChangeLayer", [this] { layerToSheet_->Open(); });
+    on("mnuShowEndPt", [this] { cad_->CmdShowEndPoints(); });
     for (const char* name :
          {"sbtTrim", "sbtBreak", "sbtDivide", "sbtJoin", "sbtExtend", "sbtFillet", "sbtExplode",
-          "sbtSimplify", "sbtTranslate", "sbtRotate", "sbtScale", "sbtMirror", "sbtDelete", "mnuDelSmall"})
+          "sbtSimplify", "sbtTranslate", "sbtRotate", "sbtScale", "sbtMirror", "sbtDelete", "mnuDelSmall",
+          "mnuChangeLayer", "mnuShowEndPt"})
         Action(name)->setEnabled(true);
     cad_->OnReport = [this](const QString& text) { SetStatusMessage(text); };
     cad_->OnExportSelection = [this](const std::vector<std::int32_t>& ids) { ExportDrawing(&ids); };

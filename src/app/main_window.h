@@ -53,6 +53,7 @@ class TfrmGRBL;
 class TMachiningCommands;
 class TTextSheet;
 class TLabelSheet;
+class TLayerToSheet;
 class TfrmLayer;
 class TVectorizeSheet;
 struct TRaster32;
@@ -120,6 +121,7 @@ public:
     // The text commands and their sheets.
     TTextSheet& TextSheet() { return *textSheet_; }
     TLabelSheet& LabelSheet() { return *labelSheet_; }
+    TLayerToSheet& LayerToSheet() { return *layerToSheet_; }
     void OpenLayersDialog();
     IDialogs& Dialogs() { return *dialogs_; }
     TRecentFiles& RecentFiles() { return recent_; }
@@ -251,6 +253,7 @@ private:
     TfrmLayer* layersDlg_ = nullptr;  // a child of the window
     TTextSheet* textSheet_ = nullptr;  // a child of the command panel
     TLabelSheet* labelSheet_ = nullptr;  // a child of the command panel
+    TLayerToSheet* layerToSheet_ = nullptr;  // a child of the command panel
 
     TRecentFiles recent_;
     QString fileName_;

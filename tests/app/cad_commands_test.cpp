@@ -20,6 +20,7 @@
 #include "app/command_panel/command_panel.h"
 #include "app/coord_dialog.h"
 #include "app/grid_dialog.h"
+#include "app/layer_to_sheet.h"
 #include "app/main_window.h"
 #include "app/offset_sheet.h"
 #include "app/transform_sheet.h"
@@ -450,6 +451,56 @@ TEST_F(CadWindowTest, CircleTouchingTwoLinesTakesTheFilletRadius) {
     EXPECT_NEAR(circle.WorldControlPoint(0).X, 10, 1e-9);
     EXPECT_NEAR(circle.WorldControlPoint(0).Y, 10, 1e-9);
     EXPECT_NEAR(dynamic_cast<TLine2D&>(*objects[0]).WorldControlPoint(0).X, 0, 1e-12) << "the lines stay";
+}
+
+// Move to a layer by picks (OK ends the selection), then copy by a window;
+// each is one undo step and the sheet says how many went where.
+TEST_F(CadWindowTest, LayerSheetMovesPickedObjectsAndCopiesAWindowOfThem) {
+    w.Scene().ZoomToBox(TPoint3D(-100, -100, 0), TPoint3D(100, 100, 0));
+    w.Drawing().AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D(0, 0), TPoint2D(40, 0)));
+    w.Drawing().AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D(0, 20), TPoint2D(40, 20)));
+    w.Scene().Rebuild(false);
+    Trigger("mnuChangeLayer");
+    TLayerToSheet& sheet = w.LayerToSheet();
+    ASSERT_TRUE(w.ToolWin().isVisible());
+    EXPECT_EQ(sheet.cboLayerTo->count(), 256);
+    sheet.cboLayerTo->setCurrentIndex(5);
+    sheet.sbtCLSel->click();
+    for (const QPoint& p : {Px(20, 0), Px(20, 20)}) {
+        QTest::mouseMove(View(), p);
+        QTest::mousePress(View(), Qt::LeftButton, {}, p);
+        QTest::mouseRelease(View(), Qt::LeftButton, {}, p);
+    }
+    sheet.sbtCLOK->click();
+    for (TGraphicObject* o : Objects()) EXPECT_EQ(o->Layer, 5);
+    EXPECT_EQ(sheet.lblCLReport->text(), "2 objects moved to layer 5");
+    Trigger("sbtUndo");
+    for (TGraphicObject* o : Objects()) EXPECT_EQ(o->Layer, 0);
+
+    Trigger("mnuChangeLayer");
+    sheet.cboLayerTo->setCurrentIndex(7);
+    sheet.rbtCLCopy->setChecked(true);
+    sheet.sbtCLWSel->click();
+    const QPoint a = Px(-10, -10), b = Px(50, 30);
+    QTest::mouseMove(View(), a);
+    QTest::mousePress(View(), Qt::LeftButton, {}, a);
+    QTest::mouseMove(View(), b);
+    QTest::mouseRelease(View(), Qt::LeftButton, {}, b);
+    const auto objects = Objects();
+    ASSERT_EQ(objects.size(), 4u);
+    EXPECT_EQ(objects[2]->Layer, 7);
+    EXPECT_EQ(sheet.lblCLReport->text(), "2 objects copied to layer 7");
+}
+
+// Show end points marks both ends of each object; the next command clears them.
+TEST_F(CadWindowTest, ShowEndPointsMarksUntilTheNextCommand) {
+    w.Drawing().AddObject(-1, std::make_unique<TLine2D>(-1, TPoint2D(0, 0), TPoint2D(40, 0)));
+    w.Drawing().AddObject(-1, std::make_unique<TCerchio2D>(-1, TPoint2D(0, 0), TPoint2D(10, 0)));
+    Trigger("mnuShowEndPt");
+    EXPECT_TRUE(w.Cad().MarksShown());
+    EXPECT_EQ(w.StatusMessage(), "Start and end points of 2 objects marked");
+    Trigger("sbtLine");
+    EXPECT_FALSE(w.Cad().MarksShown());
 }
 
 // The construction commands from the Draw menu: a tangent of two circles,
