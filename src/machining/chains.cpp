@@ -214,13 +214,12 @@ struct TChainLinker::Index {
     }
 
     // Interleaves the bits of x and y: cells close together get close keys.
-    static std::uint64_t ZOrder(std::uint32_t x, std::uint32_t y) {
-        auto spread = [](std::uint64_t v) {
-            v = (v | v << 16) & 0x0000FFFF0000FFFFull;
-            v = (v | v << 8) & 0x00FF00FF00FF00FFull;
-            v = (v | v << 4) & 0x0F0F0F0F0F0F0F0Full;
-            v = (v | v << 2) & 0x3333333333333333ull;
-            v = (v | v << 1) & 0x5555555555555555ull;
+    static std::uint32_t ZOrder(std::uint16_t x, std::uint16_t y) {
+        auto spread = [](std::uint32_t v) {
+            v = (v | v << 8) & 0x00FF00FFu;
+            v = (v | v << 4) & 0x0F0F0F0Fu;
+            v = (v | v << 2) & 0x33333333u;
+            v = (v | v << 1) & 0x55555555u;
             return v;
         };
         return spread(x) | spread(y) << 1;
@@ -237,21 +236,22 @@ struct TChainLinker::Index {
             minX = std::min(minX, cx), maxX = std::max(maxX, cx);
             minY = std::min(minY, cy), maxY = std::max(maxY, cy);
         });
-        // Coarser groups when the cells span more than the key can tell apart.
+        // Coarser groups when the cells span more than the key can tell apart
+        // (16 bits a side keep the items small, so sorting them moves little).
         int shift = 0;
-        while (((maxX - minX) >> shift) > 0xFFFFFFFF || ((maxY - minY) >> shift) > 0xFFFFFFFF) ++shift;
+        while (((maxX - minX) >> shift) > 0xFFFF || ((maxY - minY) >> shift) > 0xFFFF) ++shift;
 
+        constexpr std::uint32_t kOwn = 0x80000000;  // set in Item::End for the end's own cell
         struct Item {
-            std::uint64_t Key;
+            std::uint32_t Key;
             std::uint32_t End;
-            bool Own;
         };
         std::vector<Item> items;
         items.reserve(count);
         ForEachFiling(links, [&](std::int64_t cx, std::int64_t cy, std::uint32_t end, bool own) {
-            items.push_back({ZOrder(static_cast<std::uint32_t>((cx - minX) >> shift),
-                                    static_cast<std::uint32_t>((cy - minY) >> shift)),
-                             end, own});
+            items.push_back({ZOrder(static_cast<std::uint16_t>((cx - minX) >> shift),
+                                    static_cast<std::uint16_t>((cy - minY) >> shift)),
+                             own ? end | kOwn : end});
         });
         SortByKey(items);
 
@@ -262,12 +262,12 @@ struct TChainLinker::Index {
             if (i == 0 || items[i].Key != items[i - 1].Key)
                 groupBegin.push_back(static_cast<std::uint32_t>(i));
             group[i] = static_cast<std::uint32_t>(groupBegin.size() - 1);
-            if (items[i].Own) Own[items[i].End] = static_cast<std::uint32_t>(i);
+            if (items[i].End & kOwn) Own[items[i].End & ~kOwn] = static_cast<std::uint32_t>(i);
         }
         groupBegin.push_back(static_cast<std::uint32_t>(items.size()));
         Filings.resize(items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const std::uint32_t end = items[i].End;
+            const std::uint32_t end = items[i].End & ~kOwn;
             const TEntXCatena& l = links[end / 2];
             const std::uint32_t other = group[Own[end ^ 1]];
             const TPlanePoint start = PlanePoint(l.StartPoint), last = PlanePoint(l.EndPoint);
@@ -281,7 +281,7 @@ struct TChainLinker::Index {
     template <class T>
     static void SortByKey(std::vector<T>& items) {
         std::vector<T> buffer(items.size());
-        for (int shift = 0; shift < 64; shift += 8) {
+        for (int shift = 0; shift < 32; shift += 8) {
             std::size_t counts[257] = {};
             for (const T& t : items) ++counts[(t.Key >> shift & 0xFF) + 1];
             if (std::find(std::begin(counts), std::end(counts), items.size()) != std::end(counts)) continue;
