@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "config/heap_tuning.h"
 #include "machining/chains.h"
 #include "machining/nesting.h"
 
@@ -132,3 +133,14 @@ BENCHMARK(BM_NestingWithHoles)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vornik
+
+// Chaining measured as the program runs it: vornik and vornik-cli start with
+// the allocator's heap on huge pages, and so does this benchmark.
+int main(int argc, char** argv) {
+    vornik::UseHugePageHeap(argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -117,33 +117,37 @@ std::optional<TEntXCatena> MakeChainLink(const TObject2D& object) {
     return link;
 }
 
-std::vector<TAVertice> ObjectChainVertices(const TObject2D& object, bool swapped) {
-    std::vector<TAVertice> v;
+void AppendObjectChainVertices(const TObject2D& object, bool swapped, std::vector<TAVertice>& v) {
     if (const auto* line = dynamic_cast<const TLine2D*>(&object)) {
-        if (!HasPoints(*line, 2)) return v;
+        if (!HasPoints(*line, 2)) return;
         v.emplace_back(World(object, line->ControlPoints.Get(swapped ? 0 : 1)), 0);
-        return v;
+        return;
     }
     if (const auto* circle = dynamic_cast<const TCerchio2D*>(&object)) {
-        if (!HasPoints(*circle, 2)) return v;
+        if (!HasPoints(*circle, 2)) return;
         const TCircleEnds c = CircleEnds(*circle);
         v.emplace_back(kArcCCW, TPlanePoint{c.C.X - c.R, c.C.Y}, c.C, 0);
         v.emplace_back(kArcCCW, c.Start(), c.C, 0);
-        return v;
+        return;
     }
     if (const auto* arc = dynamic_cast<const TArco2D*>(&object)) {
-        if (!HasPoints(*arc, 4)) return v;
+        if (!HasPoints(*arc, 4)) return;
         const TArcEnds a = ArcEnds(*arc);
         const std::int32_t kind = swapped ? -a.Kind : a.Kind;
         const TPlanePoint end = swapped ? a.S : a.E;
         if (a.Full) v.emplace_back(kind, a.C * 2 - a.S, a.C, 0);
         v.emplace_back(kind, end, a.C, 0);
-        return v;
+        return;
     }
     std::vector<TPlanePoint> pts = PathPoints(object);
-    if (pts.size() < 2) return v;
+    if (pts.size() < 2) return;
     if (swapped) std::reverse(pts.begin(), pts.end());
     for (std::size_t i = 1; i < pts.size(); ++i) v.emplace_back(pts[i], 0);
+}
+
+std::vector<TAVertice> ObjectChainVertices(const TObject2D& object, bool swapped) {
+    std::vector<TAVertice> v;
+    AppendObjectChainVertices(object, swapped, v);
     return v;
 }
 
@@ -151,141 +155,195 @@ std::vector<TAVertice> ObjectChainVertices(const TObject2D& object, bool swapped
 
 namespace {
 
-bool Matches(const TPoint2D& a, const TPoint2D& b, double tol) {
+bool Matches(const TPlanePoint& a, const TPlanePoint& b, double tol) {
     return IsEqualTol(tol, a.X, b.X) && IsEqualTol(tol, a.Y, b.Y);
 }
 
 }  // namespace
 
-// End points bucketed by grid cells a little larger than the window, so the
-// points that can match a probe lie in the 3 x 3 cells around it. Cells are
-// found through a hash of their coordinates; two cells sharing a hash only
-// add candidates, which the exact window test then rejects.
+// End points bucketed by grid cells several times wider than the window.
+// Every end point is filed under each cell its window touches (one, seldom
+// two or four), so a probe looks in its own cell only. The filings are laid
+// out cell by cell along a Z-order curve, and each one carries the other end
+// of its link and where that end's cell lies: each step of a chain then reads
+// one run of filings, close to where the previous step read, which keeps a
+// large drawing's linking from waiting on memory at every step. Cells too far apart for the curve's
+// resolution share a group; that only adds candidates, which the exact
+// window test then rejects.
 struct TChainLinker::Index {
-    double Cell;
-    std::vector<std::uint64_t> Keys;   // open addressing: hash of the cell, 0 free
-    std::vector<std::uint32_t> Begin;  // range of the cell's entries in Entries
-    std::vector<std::uint32_t> End;
-    std::vector<std::uint32_t> Entries;  // link index * 2 + (0 start, 1 end), by cell then index
-    std::uint64_t Mask = 0;
+    struct Filing {
+        std::uint32_t End = 0;  // link index * 2 + (0 start, 1 end)
+        // The filings of the group holding the own cell of the link's other end.
+        std::uint32_t OtherBegin = 0, OtherEnd = 0;
+        TPlanePoint Point;       // the end point
+        TPlanePoint OtherPoint;  // the link's other end point
+    };
+    double Size = 1;                 // cell side
+    double Reach = 0;                // the window's half side with a margin for rounding
+    std::vector<Filing> Filings;     // by group, then by End
+    std::vector<std::uint32_t> Own;  // by end: its filing in its own cell
 
     std::int64_t CellOf(double v) const {
-        const double q = std::floor(v / Cell);
+        const double q = std::floor(v / Size);
         // Far or broken coordinates share one cell; the exact test sorts them out.
         return std::fabs(q) < 1e15 ? static_cast<std::int64_t>(q) : 0;
     }
-    static std::uint64_t Key(std::int64_t cx, std::int64_t cy) {
-        std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull;
-        h ^= static_cast<std::uint64_t>(cy) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-        h ^= h >> 31;
-        return h | 1;  // never 0, which marks a free slot
+
+    // Calls f(cx, cy, end, own) for every cell the window of every end point
+    // touches; own marks the cell of the point itself. The window is narrower
+    // than a cell, so its two edges name every cell it touches.
+    template <class F>
+    void ForEachFiling(const TListEntXCatena& links, F f) const {
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            const TPoint2D* pts[2] = {&links[i].StartPoint, &links[i].EndPoint};
+            for (std::uint32_t e = 0; e < 2; ++e) {
+                const TPoint2D& p = *pts[e];
+                // Reach grows with the coordinates so the subtraction's rounding
+                // never moves an edge inside a matching point.
+                const double rx = Reach + std::fabs(p.X) * 1e-15, ry = Reach + std::fabs(p.Y) * 1e-15;
+                const std::int64_t x0 = CellOf(p.X - rx), x1 = CellOf(p.X + rx);
+                const std::int64_t y0 = CellOf(p.Y - ry), y1 = CellOf(p.Y + ry);
+                const std::int64_t ox = CellOf(p.X), oy = CellOf(p.Y);
+                const auto end = static_cast<std::uint32_t>(i * 2 + e);
+                f(x0, y0, end, x0 == ox && y0 == oy);
+                if (x1 != x0) f(x1, y0, end, x1 == ox && y0 == oy);
+                if (y1 != y0) f(x0, y1, end, x0 == ox && y1 == oy);
+                if (x1 != x0 && y1 != y0) f(x1, y1, end, x1 == ox && y1 == oy);
+            }
+        }
     }
-    std::size_t Slot(std::uint64_t key) const {
-        std::size_t s = static_cast<std::size_t>(key * 0xBF58476D1CE4E5B9ull >> 17) & Mask;
-        while (Keys[s] != 0 && Keys[s] != key) s = (s + 1) & Mask;
-        return s;
+
+    // Interleaves the bits of x and y: cells close together get close keys.
+    static std::uint32_t ZOrder(std::uint16_t x, std::uint16_t y) {
+        auto spread = [](std::uint32_t v) {
+            v = (v | v << 8) & 0x00FF00FFu;
+            v = (v | v << 4) & 0x0F0F0F0Fu;
+            v = (v | v << 2) & 0x33333333u;
+            v = (v | v << 1) & 0x55555555u;
+            return v;
+        };
+        return spread(x) | spread(y) << 1;
     }
 
     void Build(const TListEntXCatena& links) {
+        std::int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+        std::size_t count = 0;
+        ForEachFiling(links, [&](std::int64_t cx, std::int64_t cy, std::uint32_t, bool) {
+            if (count++ == 0) {
+                minX = maxX = cx;
+                minY = maxY = cy;
+            }
+            minX = std::min(minX, cx), maxX = std::max(maxX, cx);
+            minY = std::min(minY, cy), maxY = std::max(maxY, cy);
+        });
+        // Coarser groups when the cells span more than the key can tell apart
+        // (16 bits a side keep the items small, so sorting them moves little).
+        int shift = 0;
+        while (((maxX - minX) >> shift) > 0xFFFF || ((maxY - minY) >> shift) > 0xFFFF) ++shift;
+
+        constexpr std::uint32_t kOwn = 0x80000000;  // set in Item::End for the end's own cell
         struct Item {
-            std::uint64_t Key;
-            std::uint32_t Entry;
+            std::uint32_t Key;
+            std::uint32_t End;
         };
         std::vector<Item> items;
-        items.reserve(links.size() * 2);
-        for (std::size_t i = 0; i < links.size(); ++i) {
-            const TPoint2D* pts[2] = {&links[i].StartPoint, &links[i].EndPoint};
-            for (std::uint32_t e = 0; e < 2; ++e)
-                items.push_back(
-                    {Key(CellOf(pts[e]->X), CellOf(pts[e]->Y)), static_cast<std::uint32_t>(i * 2 + e)});
-        }
-        std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-            return a.Key != b.Key ? a.Key < b.Key : a.Entry < b.Entry;
+        items.reserve(count);
+        ForEachFiling(links, [&](std::int64_t cx, std::int64_t cy, std::uint32_t end, bool own) {
+            items.push_back({ZOrder(static_cast<std::uint16_t>((cx - minX) >> shift),
+                                    static_cast<std::uint16_t>((cy - minY) >> shift)),
+                             own ? end | kOwn : end});
         });
-        std::size_t cap = 16;
-        while (cap < items.size() * 2) cap *= 2;
-        Keys.assign(cap, 0);
-        Begin.assign(cap, 0);
-        End.assign(cap, 0);
-        Mask = cap - 1;
-        Entries.resize(items.size());
+        SortByKey(items);
+
+        // The group of every filing, and every end's own filing.
+        std::vector<std::uint32_t> group(items.size()), groupBegin;
+        Own.assign(links.size() * 2, 0);
         for (std::size_t i = 0; i < items.size(); ++i) {
-            Entries[i] = items[i].Entry;
-            const std::size_t s = Slot(items[i].Key);
-            if (Keys[s] == 0) {
-                Keys[s] = items[i].Key;
-                Begin[s] = static_cast<std::uint32_t>(i);
-            }
-            End[s] = static_cast<std::uint32_t>(i + 1);
+            if (i == 0 || items[i].Key != items[i - 1].Key)
+                groupBegin.push_back(static_cast<std::uint32_t>(i));
+            group[i] = static_cast<std::uint32_t>(groupBegin.size() - 1);
+            if (items[i].End & kOwn) Own[items[i].End & ~kOwn] = static_cast<std::uint32_t>(i);
+        }
+        groupBegin.push_back(static_cast<std::uint32_t>(items.size()));
+        Filings.resize(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const std::uint32_t end = items[i].End & ~kOwn;
+            const TEntXCatena& l = links[end / 2];
+            const std::uint32_t other = group[Own[end ^ 1]];
+            const TPlanePoint start = PlanePoint(l.StartPoint), last = PlanePoint(l.EndPoint);
+            Filings[i] = {end, groupBegin[other], groupBegin[other + 1], end % 2 ? last : start,
+                          end % 2 ? start : last};
+        }
+    }
+
+    // Stable sort by key, a byte at a time from the lowest (bytes that are
+    // the same in every key are skipped): linear in the number of filings.
+    template <class T>
+    static void SortByKey(std::vector<T>& items) {
+        std::vector<T> buffer(items.size());
+        for (int shift = 0; shift < 32; shift += 8) {
+            std::size_t counts[257] = {};
+            for (const T& t : items) ++counts[(t.Key >> shift & 0xFF) + 1];
+            if (std::find(std::begin(counts), std::end(counts), items.size()) != std::end(counts)) continue;
+            for (int b = 0; b < 256; ++b) counts[b + 1] += counts[b];
+            for (const T& t : items) buffer[counts[t.Key >> shift & 0xFF]++] = t;
+            items.swap(buffer);
         }
     }
 };
 
 TChainLinker::TChainLinker(TListEntXCatena& links, double tol)
-    : links_(links), tol_(tol), joined_(links.size(), 0), remaining_(links.size()), index_(new Index) {
-    // Slightly larger than the window so that rounding in the division never
-    // puts a matching point two cells away.
-    index_->Cell = tol > 0 ? tol * (1 + 1e-6) : 1.0;
+    : links_(links), tol_(tol), joined_(links.size(), false), remaining_(links.size()), index_(new Index) {
+    // The margin keeps rounding at the window's edge from losing a matching
+    // point; a wider reach only adds candidates.
+    index_->Reach = tol * (1 + 1e-6);
+    index_->Size = tol > 0 ? tol * 32 : 1.0;
     index_->Build(links);
 }
 
 TChainLinker::~TChainLinker() = default;
 
-int TChainLinker::FindBest(const TPoint2D& probe, bool& byEnd) const {
-    const Index& ix = *index_;
-    const std::int64_t cx = ix.CellOf(probe.X), cy = ix.CellOf(probe.Y);
-    std::uint32_t best = UINT32_MAX;
-    bool bestByEnd = false;
-    for (std::int64_t dx = -1; dx <= 1; ++dx) {
-        for (std::int64_t dy = -1; dy <= 1; ++dy) {
-            const std::size_t s = ix.Slot(Index::Key(cx + dx, cy + dy));
-            if (ix.Keys[s] == 0) continue;
-            for (std::uint32_t k = ix.Begin[s]; k < ix.End[s]; ++k) {
-                const std::uint32_t link = ix.Entries[k] / 2;
-                if (link > best || joined_[link]) continue;
-                const TEntXCatena& l = links_[link];
-                // The start is tested before the end, as the list scan does.
-                if (Matches(l.StartPoint, probe, tol_)) {
-                    best = link;
-                    bestByEnd = false;
-                } else if (link < best && Matches(l.EndPoint, probe, tol_)) {
-                    best = link;
-                    bestByEnd = true;
-                }
-            }
-        }
+std::uint32_t TChainLinker::FindBest(std::uint32_t from) const {
+    const Index::Filing& p = index_->Filings[from];
+    // Filings run in link order within a group, and a link's start before its
+    // end: the first free match is the one the list scan would take.
+    for (std::uint32_t k = p.OtherBegin; k < p.OtherEnd; ++k) {
+        const Index::Filing& f = index_->Filings[k];
+        if (!joined_[f.End / 2] && Matches(f.Point, p.OtherPoint, tol_)) return k;
     }
-    if (best == UINT32_MAX) return -1;
-    byEnd = bestByEnd;
-    return static_cast<int>(best);
+    return kNone;
 }
 
 std::vector<int> TChainLinker::LinkFrom(int seed) {
+    const auto s = static_cast<std::uint32_t>(seed);
     std::vector<int> chain{seed};
-    joined_[static_cast<std::size_t>(seed)] = 1;
+    joined_[s] = true;
     --remaining_;
-    int current = seed;
-    bool flipped = false;
+    // A filing of the link at the chain's end, whose other end grows the chain.
+    std::uint32_t from = index_->Own[s * 2];
+    bool grown = false, flipped = false;
     auto turn = [](TEntXCatena& l) {
         std::swap(l.StartPoint, l.EndPoint);
         l.Swapped = !l.Swapped;
     };
     while (remaining_ > 0) {
-        bool byEnd = false;
-        const int next = FindBest(links_[static_cast<std::size_t>(current)].EndPoint, byEnd);
-        if (next < 0) {
-            if (current != seed) break;
+        const std::uint32_t found = FindBest(from);
+        if (found == kNone) {
+            if (grown) break;
             // Nothing meets the seed's end: try its start once, else leave it as it was.
-            turn(links_[static_cast<std::size_t>(seed)]);
+            turn(links_[s]);
             if (flipped) break;
             flipped = true;
+            from = index_->Own[s * 2 + 1];
             continue;
         }
-        if (byEnd) turn(links_[static_cast<std::size_t>(next)]);
-        joined_[static_cast<std::size_t>(next)] = 1;
+        const std::uint32_t end = index_->Filings[found].End, next = end / 2;
+        if (end % 2) turn(links_[next]);
+        joined_[next] = true;
         --remaining_;
-        chain.push_back(next);
-        current = next;
+        chain.push_back(static_cast<int>(next));
+        from = found;
+        grown = true;
     }
     return chain;
 }
@@ -349,11 +407,11 @@ void TListaCatene::Move(int from, int to) {
 TCatena BuildChain(const TListEntXCatena& links, const std::vector<int>& order, TGestioneID& ids) {
     TCatena chain;
     if (order.empty()) return chain;
+    chain.Vertices.reserve(order.size() + 1);
     chain.AddVertex(TAVertice(PlanePoint(links[static_cast<std::size_t>(order[0])].StartPoint), 0));
     for (int i : order) {
         const TEntXCatena& l = links[static_cast<std::size_t>(i)];
-        if (!l.Object) continue;
-        for (const TAVertice& v : ObjectChainVertices(*l.Object, l.Swapped)) chain.AddVertex(v);
+        if (l.Object) AppendObjectChainVertices(*l.Object, l.Swapped, chain.Vertices);
     }
     chain.Closed = chain.Count() > 1 &&
                    IsSamePlanePoint(chain.Vertices.front().Point, chain.Vertices.back().Point, ChainTol());
@@ -371,8 +429,8 @@ bool Eligible(const TObject2D& o, const std::bitset<256>& visibleLayers) {
 
 void AppendLinked(TListEntXCatena& links, TListaCatene& list, TGestioneID& ids) {
     TChainLinker linker(links, ChainTol());
-    for (const std::vector<int>& order : linker.LinkAll())
-        list.Chains.push_back(BuildChain(links, order, ids));
+    for (int seed = linker.FirstFree(); seed >= 0; seed = linker.FirstFree())
+        list.Chains.push_back(BuildChain(links, linker.LinkFrom(seed), ids));
 }
 
 }  // namespace
@@ -401,6 +459,7 @@ void ChainSelection(std::span<const TObject2D* const> selection, TListaCatene& l
 void ChainAll(const TChainSource& drawing, bool layerPriority, TListaCatene& list, TGestioneID& ids) {
     if (!layerPriority) {
         TListEntXCatena links;
+        links.reserve(drawing.Objects.size());
         for (const TObject2D* o : drawing.Objects)
             if (Eligible(*o, drawing.VisibleLayers))
                 if (std::optional<TEntXCatena> l = MakeChainLink(*o)) links.push_back(*l);

@@ -36,6 +36,8 @@ std::optional<TEntXCatena> MakeChainLink(const TObject2D& object);
 // from C + (r, 0) in two half arcs; a full arc gives two half arcs through
 // the opposite point. Empty for classes that cannot be chained.
 std::vector<TAVertice> ObjectChainVertices(const TObject2D& object, bool swapped);
+// The same vertices appended to `out`.
+void AppendObjectChainVertices(const TObject2D& object, bool swapped, std::vector<TAVertice>& out);
 
 // Links elements of a link list into chains. Equivalent to scanning the
 // remaining elements in list order for every link (the first element whose
@@ -61,11 +63,14 @@ public:
 
 private:
     struct Index;
-    int FindBest(const TPoint2D& probe, bool& byEnd) const;
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    // The first free filing that meets the other end of the link filed at
+    // `from`, or kNone.
+    std::uint32_t FindBest(std::uint32_t from) const;
 
     TListEntXCatena& links_;
     double tol_;
-    std::vector<char> joined_;
+    std::vector<bool> joined_;
     std::size_t free_ = 0;
     std::size_t remaining_;
     std::unique_ptr<Index> index_;

@@ -278,10 +278,12 @@ const TPointsSet2D& TCurve2D::ProfilePoints() const {
 }
 
 TRect2D TCurve2D::PopulateCurvePoints(int n) {
+    // A profile of n segments has n + 1 points: room for exactly that spares
+    // the growth that would double the set for its last point.
     if (profile_)
         profile_->Clear();
     else
-        profile_ = std::make_unique<TPointsSet2D>(n);
+        profile_ = std::make_unique<TPointsSet2D>(n + 1);
     ++profileUsers_;
     profile_->GrowingEnabled = true;
     return FillProfile(*profile_, n);

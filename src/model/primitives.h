@@ -185,7 +185,7 @@ public:
 
 protected:
     TCurve2D(std::int32_t id, int capacity) : TOutline2D(id, capacity) {}
-    // Creates (capacity n) or empties the profile, counts one more user,
+    // Creates (room for n + 1 points) or empties the profile, counts one more user,
     // lets the class fill it and returns the box the class reports.
     TRect2D PopulateCurvePoints(int n);
     // The class's profile for n segments into an empty set; returns its box
