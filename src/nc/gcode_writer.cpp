@@ -14,6 +14,15 @@ namespace {
 constexpr const char* kMaxValue = "MAXVALUE";
 enum { kX = 0, kY = 1, kZ = 2, kF = 3, kG = 4 };
 
+// True when the first comment opener of a line is its last character: the
+// next word then follows it without a separator. An opener of two or more
+// characters never starts at the last one, and a one-character opener only
+// does when the line ends with it, so the line is searched only then.
+bool OpenerEndsLine(const std::string& line, const std::string& opener) {
+    if (opener.size() > 1 || (opener.size() == 1 && line.back() != opener[0])) return false;
+    return line.find(opener) == line.size() - 1;
+}
+
 std::string Upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -77,8 +86,15 @@ void TScriveGCode::PrepareFormats() {
 }
 
 std::string TScriveGCode::Number(const CFormat& format, double v) const {
-    std::string text = format(v);
-    return post_->DelZero ? TrimZeros(std::move(text), false) : text;
+    std::string text;
+    AppendNumber(text, format, v);
+    return text;
+}
+
+void TScriveGCode::AppendNumber(std::string& out, const CFormat& format, double v) const {
+    const std::size_t from = out.size();
+    format.AppendTo(out, v);
+    if (post_->DelZero) TrimZerosFrom(out, from, false);
 }
 
 std::string TScriveGCode::Join(std::initializer_list<std::string> parts) const {
@@ -105,10 +121,15 @@ std::string TScriveGCode::AxisWord(int axis, double v, bool modalRule) {
         v = d;
     }
     if (post_->Scaling) v *= scales[axis];
-    std::string text = Number(axisFormat_, v);
+    // The word is made in place; its number (after the prefix) is what the
+    // modal rule compares.
+    const std::string& prefix = (*post_).*prefixes[axis];
+    std::string word = prefix;
+    AppendNumber(word, axisFormat_, v);
+    const std::string_view text = std::string_view(word).substr(prefix.size());
     if (!post_->IncrementalMode && post_->XYZModal && modalRule && text == modal_[axis]) return {};
-    modal_[axis] = text;
-    return (*post_).*prefixes[axis] + text;
+    modal_[axis].assign(text);
+    return word;
 }
 
 std::string TScriveGCode::LatheXWord(double v) {
@@ -685,8 +706,14 @@ std::string TScriveGCode::ExpandTemplate(const std::string& line, const TAVertic
 }
 
 std::string TScriveGCode::Expand(const TCompiledTemplate& parts, const TAVertice3d& point) {
-    current_ = &point;
     std::string result;
+    ExpandInto(result, parts, point);
+    return result;
+}
+
+void TScriveGCode::ExpandInto(std::string& result, const TCompiledTemplate& parts, const TAVertice3d& point) {
+    current_ = &point;
+    result.clear();
     bool numbered = false;
     for (const auto& part : parts) {
         if (part.Kind == TTemplatePart::kText) {
@@ -706,15 +733,13 @@ std::string TScriveGCode::Expand(const TCompiledTemplate& parts, const TAVertice
         if (!post_->OutputSeq && result.size() > 1 && result.back() == '\n' && value.size() > 1 &&
             value[0] == ' ')
             value.erase(0, 1);
-        if (!result.empty() && result.find(post_->StartComment) != result.size() - 1)
-            result += post_->Separator;
+        if (!result.empty() && !OpenerEndsLine(result, post_->StartComment)) result += post_->Separator;
         result += value;
     }
     if (numbered && !result.empty()) {
         std::string number = BlockNumber();
-        if (!number.empty()) result = number + (result[0] == ' ' ? "" : post_->Separator) + result;
+        if (!number.empty()) result.insert(0, number + (result[0] == ' ' ? "" : post_->Separator));
     }
-    return result;
 }
 
 std::string TScriveGCode::CycleMoveLine(const std::string& templateLine, const TAVertice3d& point) {
@@ -776,7 +801,10 @@ void TScriveGCode::EndProgram(const TAVertice3d* first) {
 void TScriveGCode::WriteSection(TPostSection section, bool modalReset, const TAVertice3d& point) {
     current_ = &point;
     if (modalReset) ResetModal();
-    for (const auto& line : compiled_[static_cast<std::size_t>(section)]) AppendLine(Expand(line, point));
+    for (const auto& line : compiled_[static_cast<std::size_t>(section)]) {
+        ExpandInto(line_, line, point);
+        AppendLine(line_);
+    }
 }
 
 void TScriveGCode::AppendLine(const std::string& text) {
