@@ -4,8 +4,11 @@
 // feed word, arc centre mode, incremental and lathe diameter modes). It holds
 // the post by a shared pointer, so the window hands the writer and the reader
 // the one post it loaded.
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,7 +60,16 @@ public:
     double Feed = 0;
 
 private:
+    // Where `word` is in the line from `from` on (npos when it is not).
+    std::size_t Find(std::string_view word, std::size_t from = 0) const;
+    template <typename Accept>
+    std::optional<double> TakeWord(std::string_view letter, Accept accept);
+    std::optional<double> TakeNumber(std::string_view letter);
+    bool TakeText(std::string_view text);
+
     std::shared_ptr<const TPostProcessor> post_;
+    std::string line_;          // the line being read, its words taken out as they are read
+    std::array<std::uint64_t, 2> held_{};  // the ASCII characters it held when it came in
 };
 
 }  // namespace vornik
