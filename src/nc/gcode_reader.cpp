@@ -3,6 +3,8 @@
 #include "config/number_format.h"
 #include "geometry/plane.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +18,10 @@ namespace {
 
 bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// What a line of plain words holds besides its capital letters.
+bool IsPlainChar(char c) {
+    return IsNumberChar(c) || (c >= 'a' && c <= 'z') || c == ' ' || c == '\t' || c == '\r';
+}
 
 // The value of a run of number characters: ParseDouble's answer, without
 // its blanks and sign checks, which such a run never needs. Runs of up to 15
@@ -111,7 +117,95 @@ void TLeggeGCode::ResetState() {
     X = Y = Z = I = J = K = R = CycleR = ToolDiameter = Feed = 0;
 }
 
+void TLeggeGCode::PostChanged() {
+    const TPostProcessor& p = *post_;
+    auto letter = [](const std::string& prefix) {
+        return prefix.size() == 1 && prefix[0] >= 'A' && prefix[0] <= 'Z' ? prefix[0] : '\0';
+    };
+    const std::array<char, 10> letters = {letter(p.FeedPref), letter(p.XPref), letter(p.YPref), letter(p.ZPref),
+                                          letter(p.IPref),    letter(p.JPref), letter(p.KPref), letter(p.RPref),
+                                          'G',                'U'};
+    bool distinct = p.RPref == "R";
+    for (std::size_t a = 0; a < letters.size(); ++a)
+        for (std::size_t b = a + 1; b < letters.size(); ++b)
+            if (letters[a] == '\0' || letters[a] == letters[b]) distinct = false;
+    const bool commentApart = std::any_of(p.StartComment.begin(), p.StartComment.end(),
+                                          [](char c) { return !IsPlainChar(c) && !(c >= 'A' && c <= 'Z'); });
+    plainWords_ = (p.Dialect == TPostDialect::ISO || p.Dialect == TPostDialect::LASER ||
+                   p.Dialect == TPostDialect::Other) &&
+                  distinct && p.FeedRapid.empty() && (p.StartComment.empty() || commentApart);
+}
+
 bool TLeggeGCode::ReadLine(std::string_view text) {
+    ResultKind = kNothing;
+    if (post_->IncrementalMode) X = Y = 0;
+    bool got = false;
+    if (!(plainWords_ && ReadPlainWords(text, got))) got = ReadWords(text);
+    if (got && ResultKind == kNothing) ResultKind = kWords;
+    return got;
+}
+
+// A line of plain words (letters, numbers and blanks) is read in one pass,
+// with what taking the words out one by one gives: the first word of each
+// letter, every G word in turn. Taking a word out never changes another
+// word of such a line, except for a G word, whose number is digits only:
+// the rest of its number would join the word before, so such a line is left
+// to the general reading, as is a G28 (it cuts the line), and any line with
+// other characters (a comment, above all). The post's words are single
+// distinct letters (PostChanged).
+bool TLeggeGCode::ReadPlainWords(std::string_view line, bool& got) {
+    struct TWord {
+        std::size_t Begin = 0, End = 0;
+        bool Found = false;
+    };
+    std::array<TWord, 26> first{};
+    int gMode = -1;  // the mode of the last G word that names one
+    for (std::size_t i = 0; i < line.size();) {
+        const char c = line[i];
+        if (c < 'A' || c > 'Z') {
+            if (!IsPlainChar(c)) return false;
+            ++i;
+            continue;
+        }
+        const bool gWord = c == 'G';
+        std::size_t end = i + 1;
+        while (end < line.size() && (gWord ? IsDigit(line[end]) : IsNumberChar(line[end]))) ++end;
+        if (gWord) {
+            const std::string_view digits = line.substr(i + 1, end - i - 1);
+            if ((end < line.size() && IsNumberChar(line[end])) || digits.starts_with("28")) return false;
+            if (const auto n = RunValue(digits); n && ((*n >= 0 && *n <= 3) || (*n >= 80 && *n <= 86)))
+                gMode = static_cast<int>(*n);
+        } else if (!first[static_cast<std::size_t>(c - 'A')].Found) {
+            first[static_cast<std::size_t>(c - 'A')] = {i + 1, end, true};
+        }
+        i = end;
+    }
+    auto take = [&](const std::string& prefix, double& target) {
+        const TWord& word = first[static_cast<std::size_t>(prefix[0] - 'A')];
+        if (!word.Found) return false;
+        const auto v = RunValue(line.substr(word.Begin, word.End - word.Begin));
+        if (!v) return false;
+        target = *v;
+        got = true;
+        return true;
+    };
+    take(post_->FeedPref, Feed);
+    Mode = ModalMode;
+    if (gMode >= 0) Mode = ModalMode = gMode;
+    if (Mode == 2 || Mode == 3) {
+        take(post_->IPref, I);
+        take(post_->JPref, J);
+        take(post_->KPref, K);
+        if (!take(post_->RPref, R) && !take("U", R)) R = 0;
+    }
+    if (Mode >= 81 && Mode <= 86) take("R", CycleR);
+    take(post_->XPref, X);
+    take(post_->YPref, Y);
+    take(post_->ZPref, Z);
+    return true;
+}
+
+bool TLeggeGCode::ReadWords(std::string_view text) {
     // The words are taken out of a copy of the line, kept from line to line
     // so that reading millions of lines allocates nothing.
     std::string& line = line_;
@@ -124,8 +218,6 @@ bool TLeggeGCode::ReadLine(std::string_view text) {
     }
     held_ = {low, high};
     bool got = false;
-    ResultKind = kNothing;
-    if (post_->IncrementalMode) X = Y = 0;
     const bool diameterMode = IsLathe() && post_->XMode == "Diameter";
 
     if (!post_->StartComment.empty()) {
@@ -205,7 +297,6 @@ bool TLeggeGCode::ReadLine(std::string_view text) {
         take(post_->YPref, Y);
         take(post_->ZPref, Z);
     }
-    if (got && ResultKind == kNothing) ResultKind = kWords;
     return got;
 }
 

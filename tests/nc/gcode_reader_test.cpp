@@ -221,3 +221,38 @@ TEST(GCodeReader, RandomCoordinatesReadAsTheNumberParserReadsThem) {
         ASSERT_EQ(r.X, *ParseDouble(word)) << word;
     }
 }
+
+// Lines of plain words are read in one pass; a post whose comment opener is a
+// word of capitals ("REM", which the lines below never hold) reads every line
+// the general way, taking the words out one by one. Both must agree on every
+// line of every kind, in sequence (modes carry over).
+TEST(GCodeReader, OnePassReadingAgreesWithTakingWordsOut) {
+    for (const std::string settings : {"", "Incremental_mode=1\n"}) {
+        auto onePass = Reader("[Default]\n" + settings);
+        auto general = Reader("[Default]\n" + settings + "StartComment=REM\n");
+        std::mt19937 random(11);
+        const std::string alphabet = "GGGXXYYZZFFIJKRUSMN0123456789012345678901234567890123456789..--   \tx+*";
+        std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+        std::uniform_int_distribution<int> length(0, 24);
+        const std::vector<std::string> fixed = {"G1 X1 Y2", "G2 X1 Y1 I0.5 J0 R-", "G3X5Y5R2.5", "G81 X1 R3 Z-2",
+                                                "G1.5 X2", "G-1 X3", "X1G2.5", "G28 X1", "G280 Y2", "G1 G0 G2",
+                                                "G01 F1200 X-0.000 Y.5", "G2 U4 X1", "X1 X2 Y3 Y4", "g1 x3 X4"};
+        for (int i = 0; i < 40000; ++i) {
+            std::string line;
+            if (i < static_cast<int>(fixed.size())) {
+                line = fixed[static_cast<std::size_t>(i)];
+            } else {
+                const int n = length(random);
+                for (int k = 0; k < n; ++k) line += alphabet[pick(random)];
+            }
+            const bool a = onePass.ReadLine(line), b = general.ReadLine(line);
+            ASSERT_EQ(a, b) << line;
+            ASSERT_EQ(onePass.Mode, general.Mode) << line;
+            ASSERT_EQ(onePass.ModalMode, general.ModalMode) << line;
+            ASSERT_EQ(onePass.ResultKind, general.ResultKind) << line;
+            for (auto field : {&TLeggeGCode::X, &TLeggeGCode::Y, &TLeggeGCode::Z, &TLeggeGCode::I, &TLeggeGCode::J,
+                               &TLeggeGCode::K, &TLeggeGCode::R, &TLeggeGCode::CycleR, &TLeggeGCode::Feed})
+                ASSERT_EQ(onePass.*field, general.*field) << line;
+        }
+    }
+}
