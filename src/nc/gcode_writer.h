@@ -158,6 +158,8 @@ public:
     // Words. Each updates the memories its rule names.
     void ResetModal();
     std::string AxisWord(int axis, double v, bool modalRule = true);  // 0 X, 1 Y, 2 Z
+    // The same word appended to `out` (nothing when the modal rule leaves it out).
+    void AppendAxisWord(std::string& out, int axis, double v, bool modalRule = true);
     std::string LatheXWord(double v);
     std::string FeedWord(double f);
     std::string GWord(int index);
@@ -205,7 +207,7 @@ private:
     struct TTokenDef {
         TPostToken Token;
         TTokenGroup Group;
-        std::string (*Value)(TScriveGCode&);  // none for [n] and [if_gason]
+        void (*Value)(TScriveGCode&, std::string& out);  // appends the value; none for [n] and [if_gason]
     };
     static std::span<const TTokenDef> TokenDefs();
 
@@ -214,6 +216,7 @@ private:
     // The number as Number spells it, appended to `out`.
     void AppendNumber(std::string& out, const CFormat& format, double v) const;
     std::string TokenValue(int token);  // by index in TokenDefs()
+    void AppendTokenValue(int token, std::string& out);
     // Expand into `result`, whose room is kept from line to line.
     void ExpandInto(std::string& result, const TCompiledTemplate& parts, const TAVertice3d& point);
     std::string Display(double v) const;
