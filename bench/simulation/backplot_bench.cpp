@@ -1,5 +1,6 @@
 // Backplot of large programs: read line by line from a file, simulate without
-// delays, the display only counting what it is given.
+// delays, the display only counting what it is given; next to each, a bare
+// line splitter reading the same file the same way.
 #include "simulation/simulator.h"
 
 #include <benchmark/benchmark.h>
@@ -81,12 +82,34 @@ void Backplot(benchmark::State& state, const std::filesystem::path& file) {
     state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
 
+// The floor: the same file split into the same lines the same way, and
+// nothing done with them.
+void Split(benchmark::State& state, const std::filesystem::path& file) {
+    long long lines = 0, bytes = 0;
+    for (auto _ : state) {
+        std::ifstream in(file);
+        std::string line;
+        lines = bytes = 0;
+        while (std::getline(in, line)) {
+            bytes += static_cast<long long>(line.size());
+            ++lines;
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+
 void EngravingBackplot(benchmark::State& state) { Backplot(state, EngravingProgram(state.range(0))); }
+void EngravingLineSplitter(benchmark::State& state) { Split(state, EngravingProgram(state.range(0))); }
 void CuttingBackplot(benchmark::State& state) { Backplot(state, CuttingProgram(state.range(0))); }
+void CuttingLineSplitter(benchmark::State& state) { Split(state, CuttingProgram(state.range(0))); }
 
 }  // namespace
 
-BENCHMARK(EngravingBackplot)->Arg(5'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(CuttingBackplot)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(EngravingLineSplitter)->Arg(5'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(EngravingBackplot)->Arg(5'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CuttingLineSplitter)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CuttingBackplot)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

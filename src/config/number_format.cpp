@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
@@ -24,6 +25,40 @@ std::string Unescape(std::string_view text) {
 std::string Special(double v, char conv) {
     if (std::isnan(v)) return conv >= 'a' ? "nan" : "NAN";
     return conv >= 'a' ? "inf" : "INF";
+}
+
+// The digits of printf("%.<precision>f") for a finite value >= 0. Programs
+// are millions of coordinates of a few decimals: those are rounded as one
+// integer of the scaled value, which is exact unless the scaled value lies
+// next to a half. Scaled values below 2^32 are within 2^-22 of the exact
+// product, so outside a window of 2^-19 round the half the same way as the
+// exact decimal expansion would; ties, near-ties, large values and long
+// precisions go to std::to_chars.
+char* FixedDigits(char* first, char* last, double value, int precision) {
+    static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (precision >= 0 && precision <= 9) {
+        const double scaled = value * kScale[precision];
+        if (scaled < 0x1p32) {
+            const auto whole = static_cast<std::uint64_t>(scaled);
+            const double fraction = scaled - static_cast<double>(whole);
+            if (std::fabs(fraction - 0.5) > 0x1p-19) {
+                // The digits from the last one back, the point after the
+                // precision's count of them, at least one before it.
+                std::uint64_t n = whole + (fraction > 0.5 ? 1 : 0);
+                char digits[24];
+                char* d = digits + sizeof digits;
+                int count = 0;
+                do {
+                    *--d = static_cast<char>('0' + n % 10);
+                    n /= 10;
+                    if (++count == precision) *--d = '.';
+                } while (n > 0 || count <= precision);
+                const auto length = static_cast<std::size_t>(digits + sizeof digits - d);
+                if (length <= static_cast<std::size_t>(last - first)) return std::copy(d, digits + sizeof digits, first);
+            }
+        }
+    }
+    return std::to_chars(first, last, value, std::chars_format::fixed, precision).ptr;
 }
 
 }  // namespace
@@ -65,7 +100,29 @@ CFormat::CFormat(std::string_view format) : text_(format) {
 }
 
 std::string CFormat::operator()(double value) const {
-    if (!valid_) return before_;
+    std::string out;
+    AppendTo(out, value);
+    return out;
+}
+
+void CFormat::AppendTo(std::string& out, double value) const {
+    if (!valid_) {
+        out += before_;
+        return;
+    }
+    // The formats of programs ("%.3f" and the like, no width, sign or "#"
+    // flag) on coordinates of ordinary size: straight into the text.
+    if ((conv_ == 'f' || conv_ == 'F') && width_ == 0 && !plus_ && !space_ && !alt_ && precision_ <= 9 &&
+        std::fabs(value) < 1e15) {
+        char digits[32];
+        char* end = digits;
+        if (std::signbit(value)) *end++ = '-';
+        end = FixedDigits(end, digits + sizeof digits, std::fabs(value), precision_ < 0 ? 6 : precision_);
+        out += before_;
+        out.append(digits, end);
+        out += after_;
+        return;
+    }
     const bool isInt = conv_ == 'd' || conv_ == 'i' || conv_ == 'u' || conv_ == 'x' || conv_ == 'X';
     bool negative = false;
     char buf[1100];
@@ -116,7 +173,9 @@ std::string CFormat::operator()(double value) const {
             bodyBegin = wide.data();
             room = need;
         }
-        bodyEnd = std::to_chars(bodyBegin, bodyBegin + room - 2, std::fabs(value), fmt, prec).ptr;
+        bodyEnd = fmt == std::chars_format::fixed
+                      ? FixedDigits(bodyBegin, bodyBegin + room - 2, std::fabs(value), prec)
+                      : std::to_chars(bodyBegin, bodyBegin + room - 2, std::fabs(value), fmt, prec).ptr;
         if (alt_ && lower != 'g' && std::find(bodyBegin, bodyEnd, '.') == bodyEnd) {
             char* e = std::find(bodyBegin, bodyEnd, 'e');
             std::move_backward(e, bodyEnd, bodyEnd + 1);
@@ -129,8 +188,7 @@ std::string CFormat::operator()(double value) const {
     const int len = static_cast<int>(bodyEnd - bodyBegin) + zeros + (sign ? 1 : 0);
     const int fill = width_ > len ? width_ - len : 0;
     const bool zeroPad = zero_ && !left_ && !(isInt && precision_ >= 0) && std::isfinite(value);
-    std::string out;
-    out.reserve(before_.size() + after_.size() + static_cast<std::size_t>(len + fill));
+    out.reserve(out.size() + before_.size() + after_.size() + static_cast<std::size_t>(len + fill));
     out += before_;
     if (!left_ && !zeroPad) out.append(static_cast<std::size_t>(fill), ' ');
     if (sign) out += sign;
@@ -139,7 +197,6 @@ std::string CFormat::operator()(double value) const {
     out.append(bodyBegin, bodyEnd);
     if (left_) out.append(static_cast<std::size_t>(fill), ' ');
     out += after_;
-    return out;
 }
 
 std::string FormatC(std::string_view format, double value) { return CFormat(format)(value); }
@@ -162,17 +219,23 @@ std::string FormatShortest(double value) {
     return s;
 }
 
+void TrimZerosFrom(std::string& text, std::size_t from, bool dropDot) {
+    const std::size_t dot = text.find('.', from);
+    if (dot == std::string::npos) return;
+    // Zeros are trimmed before an exponent, if any.
+    std::size_t exp = dot + 1;
+    while (exp < text.size() && text[exp] != 'e' && text[exp] != 'E') ++exp;
+    std::size_t end = exp;
+    while (end > from && text[end - 1] == '0') --end;
+    if (dropDot && end > from && text[end - 1] == '.') --end;
+    text.erase(end, exp - end);
+    const std::string_view number = std::string_view(text).substr(from);
+    if (number == "-0" || number == "-0.") text.erase(from, 1);
+}
+
 std::string TrimZeros(std::string text, bool dropDot) {
-    std::size_t dot = text.find('.');
-    if (dot == std::string::npos) return text;
-    std::size_t exp = text.find_first_of("eE", dot);
-    std::string tail = exp == std::string::npos ? std::string() : text.substr(exp);
-    std::string head = exp == std::string::npos ? text : text.substr(0, exp);
-    while (!head.empty() && head.back() == '0') head.pop_back();
-    if (dropDot && !head.empty() && head.back() == '.') head.pop_back();
-    std::string result = head + tail;
-    if (result == "-0" || result == "-0.") result.erase(0, 1);
-    return result;
+    TrimZerosFrom(text, 0, dropDot);
+    return text;
 }
 
 std::string_view TrimBlanks(std::string_view text) {

@@ -20,6 +20,8 @@ public:
     CFormat() : CFormat("%g") {}
     explicit CFormat(std::string_view format);
     std::string operator()(double value) const;
+    // The same text appended to `out`.
+    void AppendTo(std::string& out, double value) const;
     const std::string& Text() const { return text_; }
 
 private:
@@ -42,6 +44,8 @@ std::string FormatShortest(double value);
 // final "." left behind. A text without "." is returned unchanged. A result
 // that is a negative zero ("-0") loses its sign.
 std::string TrimZeros(std::string text, bool dropDot = true);
+// The same on the part of `text` from `from` on, in place.
+void TrimZerosFrom(std::string& text, std::size_t from, bool dropDot = true);
 
 // Parses a whole text as a number: surrounding blanks are ignored, a leading
 // "+" is accepted, "." is the only decimal separator. Anything else (empty

@@ -4,8 +4,11 @@
 // feed word, arc centre mode, incremental and lathe diameter modes). It holds
 // the post by a shared pointer, so the window hands the writer and the reader
 // the one post it loaded.
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,13 +19,14 @@ namespace vornik {
 
 class TLeggeGCode {
 public:
-    TLeggeGCode() : post_(std::make_shared<const TPostProcessor>()) {}
+    TLeggeGCode() : post_(std::make_shared<const TPostProcessor>()) { PostChanged(); }
     explicit TLeggeGCode(std::shared_ptr<const TPostProcessor> post) { SetPost(std::move(post)); }
 
     const TPostProcessor& Post() const { return *post_; }
     // Reads with `post` from now on (null: the defaults of an absent post).
     void SetPost(std::shared_ptr<const TPostProcessor> post) {
         post_ = post ? std::move(post) : std::make_shared<const TPostProcessor>();
+        PostChanged();
     }
     // Loads a new post (see TPostProcessor::Load).
     void Load(const std::filesystem::path& dataFolder, const std::string& name, bool millimetres,
@@ -57,7 +61,22 @@ public:
     double Feed = 0;
 
 private:
+    // Whether lines of plain words can be read in one pass with this post.
+    void PostChanged();
+    bool ReadPlainWords(std::string_view line, bool& got);
+    // The general reading: the words taken out of the line one by one.
+    bool ReadWords(std::string_view text);
+    // Where `word` is in the line from `from` on (npos when it is not).
+    std::size_t Find(std::string_view word, std::size_t from = 0) const;
+    template <typename Accept>
+    std::optional<double> TakeWord(std::string_view letter, Accept accept);
+    std::optional<double> TakeNumber(std::string_view letter);
+    bool TakeText(std::string_view text);
+
     std::shared_ptr<const TPostProcessor> post_;
+    std::string line_;          // the line being read, its words taken out as they are read
+    std::array<std::uint64_t, 2> held_{};  // the ASCII characters it held when it came in
+    bool plainWords_ = false;
 };
 
 }  // namespace vornik

@@ -14,6 +14,15 @@ namespace {
 constexpr const char* kMaxValue = "MAXVALUE";
 enum { kX = 0, kY = 1, kZ = 2, kF = 3, kG = 4 };
 
+// True when the first comment opener of a line is its last character: the
+// next word then follows it without a separator. An opener of two or more
+// characters never starts at the last one, and a one-character opener only
+// does when the line ends with it, so the line is searched only then.
+bool OpenerEndsLine(const std::string& line, const std::string& opener) {
+    if (opener.size() > 1 || (opener.size() == 1 && line.back() != opener[0])) return false;
+    return line.find(opener) == line.size() - 1;
+}
+
 std::string Upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -77,8 +86,15 @@ void TScriveGCode::PrepareFormats() {
 }
 
 std::string TScriveGCode::Number(const CFormat& format, double v) const {
-    std::string text = format(v);
-    return post_->DelZero ? TrimZeros(std::move(text), false) : text;
+    std::string text;
+    AppendNumber(text, format, v);
+    return text;
+}
+
+void TScriveGCode::AppendNumber(std::string& out, const CFormat& format, double v) const {
+    const std::size_t from = out.size();
+    format.AppendTo(out, v);
+    if (post_->DelZero) TrimZerosFrom(out, from, false);
 }
 
 std::string TScriveGCode::Join(std::initializer_list<std::string> parts) const {
@@ -94,6 +110,12 @@ std::string TScriveGCode::Join(std::initializer_list<std::string> parts) const {
 void TScriveGCode::ResetModal() { modal_.fill(kMaxValue); }
 
 std::string TScriveGCode::AxisWord(int axis, double v, bool modalRule) {
+    std::string word;
+    AppendAxisWord(word, axis, v, modalRule);
+    return word;
+}
+
+void TScriveGCode::AppendAxisWord(std::string& out, int axis, double v, bool modalRule) {
     static const std::array<std::string TPostProcessor::*, 3> prefixes = {&TPostProcessor::XPref,
                                                                           &TPostProcessor::YPref,
                                                                           &TPostProcessor::ZPref};
@@ -101,14 +123,22 @@ std::string TScriveGCode::AxisWord(int axis, double v, bool modalRule) {
     if (post_->IncrementalMode) {
         double d = v - incremental_[axis];
         incremental_[axis] = v;
-        if (post_->XYZModal && std::fabs(d) <= systemTol_) return {};
+        if (post_->XYZModal && std::fabs(d) <= systemTol_) return;
         v = d;
     }
     if (post_->Scaling) v *= scales[axis];
-    std::string text = Number(axisFormat_, v);
-    if (!post_->IncrementalMode && post_->XYZModal && modalRule && text == modal_[axis]) return {};
-    modal_[axis] = text;
-    return (*post_).*prefixes[axis] + text;
+    // The word is made in place; its number (after the prefix) is what the
+    // modal rule compares.
+    const std::size_t start = out.size();
+    out += (*post_).*prefixes[axis];
+    const std::size_t number = out.size();
+    AppendNumber(out, axisFormat_, v);
+    const std::string_view text = std::string_view(out).substr(number);
+    if (!post_->IncrementalMode && post_->XYZModal && modalRule && text == modal_[axis]) {
+        out.resize(start);
+        return;
+    }
+    modal_[axis].assign(text);
 }
 
 std::string TScriveGCode::LatheXWord(double v) {
@@ -340,262 +370,278 @@ std::span<const TScriveGCode::TTokenDef> TScriveGCode::TokenDefs() {
         {{"n", "Output the block/line number"}, G::Program, nullptr},
         {{"toolname", "Output name of tool"},
          G::Tool,
-         [](TScriveGCode& w) {
+         [](TScriveGCode& w, std::string& out) {
              std::string name = Upper(w.job_.ToolName);
              for (const std::string* c : {&w.post_->StartComment, &w.post_->EndComment}) {
                  if (c->empty()) continue;
                  for (char& ch : name)
                      if (ch == (*c)[0]) ch = ' ';
              }
-             return name;
+             out += name;
          }},
         {{"tool_info", "Output tool info (TLDIA for Simulation)"},
          G::Tool,
-         [](TScriveGCode& w) {
-             return w.post_->StartComment + "TLDIA=" + w.Display(w.job_.Diameter) + w.post_->EndComment;
+         [](TScriveGCode& w, std::string& out) {
+             out += w.post_->StartComment + "TLDIA=" + w.Display(w.job_.Diameter) + w.post_->EndComment;
          }},
         {{"gcode", "Output G0/G1/G2/G3 code"},
          G::Moves,
-         [](TScriveGCode& w) {
+         [](TScriveGCode& w, std::string& out) {
              if (w.rapidFirst_) {
                  w.rapidFirst_ = false;
-                 return w.GWord(0);
+                 out += w.GWord(0);
+                 return;
              }
-             return w.GWord(w.MoveIndex(*w.current_, false));
+             out += w.GWord(w.MoveIndex(*w.current_, false));
          }},
         {{"xy_center", "Output the centre words of an arc move"},
          G::Moves,
-         [](TScriveGCode& w) {
-             return w.current_->Kind == kStraight ? std::string() : w.CentreWords(*w.current_);
+         [](TScriveGCode& w, std::string& out) {
+             out += w.current_->Kind == kStraight ? std::string() : w.CentreWords(*w.current_);
          }},
         {{"speed", "Spindle speed (laser: power)"},
          G::Tool,
-         [](TScriveGCode& w) {
-             if (w.ScalesPower()) return "S" + std::to_string(w.PowerS(w.job_.SpindleSpeed));
-             return "S" + std::to_string(std::lround(w.job_.SpindleSpeed));
+         [](TScriveGCode& w, std::string& out) {
+             if (w.ScalesPower()) {
+                 out += "S" + std::to_string(w.PowerS(w.job_.SpindleSpeed));
+                 return;
+             }
+             out += "S" + std::to_string(std::lround(w.job_.SpindleSpeed));
          }},
         {{"spindle_on", "Code for Spindle On"},
          G::Tool,
-         [](TScriveGCode& w) {
-             return w.job_.SpindleDir == 1   ? w.post_->SpindleCW
+         [](TScriveGCode& w, std::string& out) {
+             out += w.job_.SpindleDir == 1   ? w.post_->SpindleCW
                     : w.job_.SpindleDir == 2 ? w.post_->SpindleCCW
                                              : std::string();
          }},
         {{"spindle_off", "Code for Spindle Off"},
          G::Tool,
-         [](TScriveGCode& w) { return w.post_->SpindleOff; }},
+         [](TScriveGCode& w, std::string& out) { out += w.post_->SpindleOff; }},
         {{"feed", "Feedrate in XY move"},
          G::FeedAndCoolant,
-         [](TScriveGCode& w) { return w.FeedWord(w.job_.Feedrate); }},
+         [](TScriveGCode& w, std::string& out) { out += w.FeedWord(w.job_.Feedrate); }},
         {{"feedplunge", "Feedrate of Z move"},
          G::FeedAndCoolant,
-         [](TScriveGCode& w) { return w.FeedWord(w.job_.PlungeRate); }},
+         [](TScriveGCode& w, std::string& out) { out += w.FeedWord(w.job_.PlungeRate); }},
         {{"offlen", "Output tool length compensation"},
          G::Tool,
-         [](TScriveGCode& w) { return w.post_->ToolOffLen + std::to_string(w.job_.ToolNumber); }},
+         [](TScriveGCode& w, std::string& out) { out += w.post_->ToolOffLen + std::to_string(w.job_.ToolNumber); }},
         {{"progname", "Output the filename of CNC file"},
          G::Program,
-         [](TScriveGCode& w) { return Upper(w.outputFile_.filename().string()); }},
+         [](TScriveGCode& w, std::string& out) { out += Upper(w.outputFile_.filename().string()); }},
         {{"progn", "Output the program number (O0001)"},
          G::Program,
-         [](TScriveGCode&) { return std::string("O0001"); }},
+         [](TScriveGCode&, std::string& out) { out += "O0001"; }},
         {{"coolant_on", "Code for Coolant On"},
          G::FeedAndCoolant,
-         [](TScriveGCode& w) { return w.job_.Coolant ? w.post_->CoolantOn : std::string(); }},
+         [](TScriveGCode& w, std::string& out) { out += w.job_.Coolant ? w.post_->CoolantOn : std::string(); }},
         {{"coolant_off", "Code for Coolant Off"},
          G::FeedAndCoolant,
-         [](TScriveGCode& w) { return w.post_->CoolantOff; }},
+         [](TScriveGCode& w, std::string& out) { out += w.post_->CoolantOff; }},
         {{"spindle_and_coolant_on", "Code for Spindle and Coolant On"},
          G::Tool,
-         [](TScriveGCode& w) { return w.job_.Coolant ? w.post_->SpindleCWCoolOn : w.post_->SpindleCW; }},
+         [](TScriveGCode& w, std::string& out) { out += w.job_.Coolant ? w.post_->SpindleCWCoolOn : w.post_->SpindleCW; }},
         {{"zrapid", "Output first Z rapid move"},
          G::Rapids,
-         [](TScriveGCode& w) {
-             return w.post_->IsLathe() ? w.AxisWord(kZ, w.current_->Point.X) : w.AxisWord(kZ, w.job_.ZSafe);
+         [](TScriveGCode& w, std::string& out) {
+             out += w.post_->IsLathe() ? w.AxisWord(kZ, w.current_->Point.X) : w.AxisWord(kZ, w.job_.ZSafe);
          }},
         {{"xrapid", "Output first X rapid move"},
          G::Rapids,
-         [](TScriveGCode& w) {
-             if (w.post_->IsLathe()) return w.LatheXWord(w.current_->Point.Y);
+         [](TScriveGCode& w, std::string& out) {
+             if (w.post_->IsLathe()) {
+                 out += w.LatheXWord(w.current_->Point.Y);
+                 return;
+             }
              w.last_.Point.X = w.current_->Point.X;
-             return w.AxisWord(kX, w.current_->Point.X);
+             out += w.AxisWord(kX, w.current_->Point.X);
          }},
         {{"yrapid", "Output first Y rapid move"},
          G::Rapids,
-         [](TScriveGCode& w) {
+         [](TScriveGCode& w, std::string& out) {
              w.last_.Point.Y = w.current_->Point.Y;
-             return w.AxisWord(kY, w.current_->Point.Y);
+             out += w.AxisWord(kY, w.current_->Point.Y);
          }},
         {{"f_xrapid", "Forced output first X rapid move"},
          G::ForcedRapids,
-         [](TScriveGCode& w) {
+         [](TScriveGCode& w, std::string& out) {
              w.last_.Point.X = w.current_->Point.X;
-             return w.AxisWord(kX, w.current_->Point.X, false);
+             out += w.AxisWord(kX, w.current_->Point.X, false);
          }},
         {{"f_yrapid", "Forced output first Y rapid move"},
          G::ForcedRapids,
-         [](TScriveGCode& w) {
+         [](TScriveGCode& w, std::string& out) {
              w.last_.Point.Y = w.current_->Point.Y;
-             return w.AxisWord(kY, w.current_->Point.Y, false);
+             out += w.AxisWord(kY, w.current_->Point.Y, false);
          }},
         {{"f_zrapid", "Forced output first Z rapid move"},
          G::ForcedRapids,
-         [](TScriveGCode& w) { return w.AxisWord(kZ, w.job_.ZSafe, false); }},
+         [](TScriveGCode& w, std::string& out) { out += w.AxisWord(kZ, w.job_.ZSafe, false); }},
         {{"depth", "Output depth of cycle"},
          G::Cycles,
-         [](TScriveGCode& w) {
-             return w.PrefixedNumber(w.post_->CycleDepthPrefix, w.axisFormat_, w.job_.ZFeed);
+         [](TScriveGCode& w, std::string& out) {
+             out += w.PrefixedNumber(w.post_->CycleDepthPrefix, w.axisFormat_, w.job_.ZFeed);
          }},
         {{"ref_height", "Output rapid plane of cycle"},
          G::Cycles,
-         [](TScriveGCode& w) {
-             return w.PrefixedNumber(w.post_->CycleRefHeightPrefix, w.axisFormat_, w.job_.ZSafe);
+         [](TScriveGCode& w, std::string& out) {
+             out += w.PrefixedNumber(w.post_->CycleRefHeightPrefix, w.axisFormat_, w.job_.ZSafe);
          }},
         {{"peck_increment", "Output increment in G83 cycle"},
          G::Cycles,
-         [](TScriveGCode& w) {
-             return w.PrefixedNumber(w.post_->CyclePeckIncrementPrefix, w.axisFormat_, w.job_.ZStep);
+         [](TScriveGCode& w, std::string& out) {
+             out += w.PrefixedNumber(w.post_->CyclePeckIncrementPrefix, w.axisFormat_, w.job_.ZStep);
          }},
         {{"pitch", "Output pitch in thread cycle"},
          G::Cycles,
-         [](TScriveGCode& w) {
-             return w.PrefixedNumber(w.post_->CyclePitchPrefix, w.axisFormat_, w.job_.StockXY);
+         [](TScriveGCode& w, std::string& out) {
+             out += w.PrefixedNumber(w.post_->CyclePitchPrefix, w.axisFormat_, w.job_.StockXY);
          }},
         {{"x", "Output X value"},
          G::Moves,
-         [](TScriveGCode& w) { return w.AxisWord(kX, w.current_->Point.X); }},
+         [](TScriveGCode& w, std::string& out) { w.AppendAxisWord(out, kX, w.current_->Point.X); }},
         {{"y", "Output Y value"},
          G::Moves,
-         [](TScriveGCode& w) { return w.AxisWord(kY, w.current_->Point.Y); }},
+         [](TScriveGCode& w, std::string& out) { w.AppendAxisWord(out, kY, w.current_->Point.Y); }},
         {{"tool", "Output number of tool"},
          G::Tool,
-         [](TScriveGCode& w) { return w.ToolWord(w.job_.ToolNumber); }},
+         [](TScriveGCode& w, std::string& out) { out += w.ToolWord(w.job_.ToolNumber); }},
         {{"ccomp", "Output cutter compensation in cnc (ex G41/G42)"},
          G::Compensation,
-         [](TScriveGCode& w) {
-             return w.compCode_ == 41   ? w.post_->CCompLeft
+         [](TScriveGCode& w, std::string& out) {
+             out += w.compCode_ == 41   ? w.post_->CCompLeft
                     : w.compCode_ == 42 ? w.post_->CCompRight
                                         : std::string();
          }},
         {{"ccomp_cancel", "Output cutter compensation cancel (ex G40)"},
          G::Compensation,
-         [](TScriveGCode& w) { return w.compCode_ != 0 ? w.post_->CCompNone : std::string(); }},
+         [](TScriveGCode& w, std::string& out) { out += w.compCode_ != 0 ? w.post_->CCompNone : std::string(); }},
         {{"ccomp_offset", "Output cutter compensation offset (ex D1)"},
          G::Compensation,
-         [](TScriveGCode& w) {
-             return w.compCode_ != 0 ? w.post_->CCompOffset + std::to_string(w.job_.ToolNumber)
+         [](TScriveGCode& w, std::string& out) {
+             out += w.compCode_ != 0 ? w.post_->CCompOffset + std::to_string(w.job_.ToolNumber)
                                      : std::string();
          }},
         {{"postname", "Output the name of postprocessor"},
          G::Program,
-         [](TScriveGCode& w) { return Upper(w.post_->PostName); }},
+         [](TScriveGCode& w, std::string& out) { out += Upper(w.post_->PostName); }},
         {{"mm_inch", "Output the code of unit (ex G20/G21)"},
          G::Program,
-         [](TScriveGCode& w) { return w.post_->UnitGCode; }},
+         [](TScriveGCode& w, std::string& out) { out += w.post_->UnitGCode; }},
         {{"units", "Output code used to set mm or inch"},
          G::Program,
-         [](TScriveGCode& w) { return w.post_->UnitName; }},
-        {{"tr", "Output tool diameter"}, G::Tool, [](TScriveGCode& w) { return w.Display(w.job_.Diameter); }},
+         [](TScriveGCode& w, std::string& out) { out += w.post_->UnitName; }},
+        {{"tr", "Output tool diameter"}, G::Tool, [](TScriveGCode& w, std::string& out) { out += w.Display(w.job_.Diameter); }},
         {{"cutviewer_ltool", "Output tool definition for CutViewer"},
          G::Tool,
-         [](TScriveGCode& w) {
+         [](TScriveGCode& w, std::string& out) {
              std::string s = w.post_->StartComment + "TOOL/STANDARD,";
              const auto& c = w.job_.CutViewer;
              const double values[4] = {c[0], 90 - c[0] - c[1], c[2], c[3]};
              for (int i = 0; i < 4; ++i) s += (i ? ", " : " ") + w.Display(values[i]);
-             return s + ",3" + w.post_->EndComment;
+             out += s + ",3" + w.post_->EndComment;
          }},
         {{"laser_power", "Output code to turn on the laser/plasma/waterjet"},
          G::Laser,
-         [](TScriveGCode& w) {
+         [](TScriveGCode& w, std::string& out) {
              // An engraving point's value is its share of the power, 0 .. 255.
              if (w.ScalesPower()) {
                  const double share = w.onOffPath_ ? 1.0 : std::clamp(w.current_->Tag / 255.0, 0.0, 1.0);
-                 return "S" + std::to_string(w.PowerS(std::min(w.job_.SpindleSpeed, 100.0) * share));
+                 out += "S" + std::to_string(w.PowerS(std::min(w.job_.SpindleSpeed, 100.0) * share));
+                 return;
              }
              // An operation whose power is an S value: a black-and-white
              // burn at that value (its points carry no grey level, so their
              // tag would burn nothing), grey points by their level as always.
+             out += 'S';
              if (w.onOffPath_ && w.post_->MaxS > 0 && w.job_.Laser)
-                 return "S" + std::to_string(std::llround(
-                                  std::clamp(w.job_.SpindleSpeed, 0.0, static_cast<double>(w.post_->MaxS))));
-             return "S" + std::to_string(w.current_->Tag);
+                 out += std::to_string(
+                     std::llround(std::clamp(w.job_.SpindleSpeed, 0.0, static_cast<double>(w.post_->MaxS))));
+             else
+                 out += std::to_string(w.current_->Tag);
          }},
         {{"laser_off", "Output code to turn off the laser/plasma/waterjet"},
          G::Laser,
-         [](TScriveGCode&) { return std::string("S0"); }},
+         [](TScriveGCode&, std::string& out) { out += "S0"; }},
         {{"dwell1", "Output dwelltime 1 (ex G4 Px)"},
          G::Laser,
-         [](TScriveGCode& w) { return w.PrefixedNumber(w.post_->DwellPref, w.dwellFormat_, w.job_.Dwell1); }},
+         [](TScriveGCode& w, std::string& out) { out += w.PrefixedNumber(w.post_->DwellPref, w.dwellFormat_, w.job_.Dwell1); }},
         {{"dwell2", "Output dwelltime 2 (ex G4 Px)"},
          G::Laser,
-         [](TScriveGCode& w) { return w.PrefixedNumber(w.post_->DwellPref, w.dwellFormat_, w.job_.Dwell2); }},
+         [](TScriveGCode& w, std::string& out) { out += w.PrefixedNumber(w.post_->DwellPref, w.dwellFormat_, w.job_.Dwell2); }},
         {{"gas_value", "Output gas value when gas is on"},
          G::Laser,
-         [](TScriveGCode& w) {
-             return w.job_.GasOn ? w.PrefixedNumber(w.post_->GasValuePref, w.dwellFormat_, w.job_.GasValue)
+         [](TScriveGCode& w, std::string& out) {
+             out += w.job_.GasOn ? w.PrefixedNumber(w.post_->GasValuePref, w.dwellFormat_, w.job_.GasValue)
                                  : std::string();
          }},
         {{"gas_delay", "Output gas delay when gas is on"},
          G::Laser,
-         [](TScriveGCode& w) {
-             return w.job_.GasOn ? w.PrefixedNumber(w.post_->GasDelayPref, w.dwellFormat_, w.job_.GasDelay)
+         [](TScriveGCode& w, std::string& out) {
+             out += w.job_.GasOn ? w.PrefixedNumber(w.post_->GasDelayPref, w.dwellFormat_, w.job_.GasDelay)
                                  : std::string();
          }},
         {{"if_gason", "Write the rest of the line only when gas is on"}, G::Laser, nullptr},
         {{"power1", "Output power 1 (laser: power)"},
          G::Laser,
-         [](TScriveGCode& w) {
-             if (w.ScalesPower()) return w.post_->Power1Pref + std::to_string(w.PowerS(w.job_.SpindleSpeed));
-             return w.PrefixedNumber(w.post_->Power1Pref, w.dwellFormat_, w.job_.SpindleSpeed);
+         [](TScriveGCode& w, std::string& out) {
+             if (w.ScalesPower()) {
+                 out += w.post_->Power1Pref + std::to_string(w.PowerS(w.job_.SpindleSpeed));
+                 return;
+             }
+             out += w.PrefixedNumber(w.post_->Power1Pref, w.dwellFormat_, w.job_.SpindleSpeed);
          }},
         {{"power2", "Output power 2 (laser: minimum power)"},
          G::Laser,
-         [](TScriveGCode& w) {
-             if (w.ScalesPower()) return w.post_->Power2Pref + std::to_string(w.PowerS(w.job_.SpindleDir));
-             return w.PrefixedNumber(w.post_->Power2Pref, w.dwellFormat_, w.job_.SpindleDir);
+         [](TScriveGCode& w, std::string& out) {
+             if (w.ScalesPower()) {
+                 out += w.post_->Power2Pref + std::to_string(w.PowerS(w.job_.SpindleDir));
+                 return;
+             }
+             out += w.PrefixedNumber(w.post_->Power2Pref, w.dwellFormat_, w.job_.SpindleDir);
          }},
         {{"laser_on", "Code for laser on: constant (M3) or dynamic (M4) power, as the operation asks"},
          G::Laser,
-         [](TScriveGCode& w) {
+         [](TScriveGCode& w, std::string& out) {
              const int mode = w.job_.LaserMode == 1 || w.job_.LaserMode == 2 ? w.job_.LaserMode
                                                                              : w.post_->DefaultLaserMode;
-             return mode == 1 ? w.post_->LaserConstant : w.post_->LaserDynamic;
+             out += mode == 1 ? w.post_->LaserConstant : w.post_->LaserDynamic;
          }},
         {{"feedplane", "Output Z of the feed plane"},
          G::Rapids,
-         [](TScriveGCode& w) { return w.AxisWord(kZ, w.job_.ZFeed); }},
+         [](TScriveGCode& w, std::string& out) { out += w.AxisWord(kZ, w.job_.ZFeed); }},
         {{"op_comment", "Output the comment of the operation"},
          G::Program,
-         [](TScriveGCode& w) {
-             return w.job_.Comment.empty() ? std::string()
+         [](TScriveGCode& w, std::string& out) {
+             out += w.job_.Comment.empty() ? std::string()
                                            : w.post_->StartComment + w.job_.Comment + w.post_->EndComment;
          }},
         {{"rapid_zretract", "Output Z rapid move to the retract height"},
          G::Rapids,
-         [](TScriveGCode& w) {
-             if (!w.job_.MillRetractOn) return std::string();
+         [](TScriveGCode& w, std::string& out) {
+             if (!w.job_.MillRetractOn) return;
              std::string z = w.AxisWord(kZ, w.job_.MillRetract);
-             return z.empty() ? z : w.GWord(0) + w.post_->Separator + z;
+             out += z.empty() ? z : w.GWord(0) + w.post_->Separator + z;
          }},
         {{"rapid_xy", "Output first XY rapid move"},
          G::Rapids,
-         [](TScriveGCode& w) {
+         [](TScriveGCode& w, std::string& out) {
              w.last_ = *w.current_;
              std::string xy = w.Join({w.AxisWord(kX, w.current_->Point.X), w.AxisWord(kY, w.current_->Point.Y)});
-             return xy.empty() ? xy : w.GWord(0) + w.post_->Separator + xy;
+             out += xy.empty() ? xy : w.GWord(0) + w.post_->Separator + xy;
          }},
         {{"retract_height", "Output retract plane (Z rapid move, cycle)"},
          G::Rapids,
-         [](TScriveGCode& w) {
-             return w.job_.MillRetractOn ? w.PrefixedNumber(w.post_->CycleRetractHeightPrefix, w.axisFormat_,
+         [](TScriveGCode& w, std::string& out) {
+             out += w.job_.MillRetractOn ? w.PrefixedNumber(w.post_->CycleRetractHeightPrefix, w.axisFormat_,
                                                             w.job_.MillRetract)
                                          : std::string();
          }},
         {{"g98g99", "Output G98/G99 in cycle(ex. Fanuc style post)"},
          G::Cycles,
-         [](TScriveGCode& w) {
-             return w.job_.MillRetractOn ? w.post_->CycleReturnZPlane : w.post_->CycleReturnRPlane;
+         [](TScriveGCode& w, std::string& out) {
+             out += w.job_.MillRetractOn ? w.post_->CycleReturnZPlane : w.post_->CycleReturnRPlane;
          }},
     };
     return defs;
@@ -638,10 +684,15 @@ std::string TScriveGCode::Display(double v) const {
 }
 
 std::string TScriveGCode::TokenValue(int token) {
+    std::string value;
+    AppendTokenValue(token, value);
+    return value;
+}
+
+void TScriveGCode::AppendTokenValue(int token, std::string& out) {
     const std::span<const TTokenDef> defs = TokenDefs();
-    if (token < 0 || token >= static_cast<int>(defs.size())) return {};
-    const auto fn = defs[static_cast<std::size_t>(token)].Value;
-    return fn ? fn(*this) : std::string();
+    if (token < 0 || token >= static_cast<int>(defs.size())) return;
+    if (const auto fn = defs[static_cast<std::size_t>(token)].Value) fn(*this, out);
 }
 
 TScriveGCode::TCompiledTemplate TScriveGCode::CompileTemplate(const std::string& line) {
@@ -685,8 +736,14 @@ std::string TScriveGCode::ExpandTemplate(const std::string& line, const TAVertic
 }
 
 std::string TScriveGCode::Expand(const TCompiledTemplate& parts, const TAVertice3d& point) {
-    current_ = &point;
     std::string result;
+    ExpandInto(result, parts, point);
+    return result;
+}
+
+void TScriveGCode::ExpandInto(std::string& result, const TCompiledTemplate& parts, const TAVertice3d& point) {
+    current_ = &point;
+    result.clear();
     bool numbered = false;
     for (const auto& part : parts) {
         if (part.Kind == TTemplatePart::kText) {
@@ -701,20 +758,23 @@ std::string TScriveGCode::Expand(const TCompiledTemplate& parts, const TAVertice
             if (!job_.GasOn) break;
             continue;
         }
-        std::string value = part.Kind == TTemplatePart::kToken ? TokenValue(part.Token) : part.Text;
-        if (value.empty()) continue;
-        if (!post_->OutputSeq && result.size() > 1 && result.back() == '\n' && value.size() > 1 &&
-            value[0] == ' ')
-            value.erase(0, 1);
-        if (!result.empty() && result.find(post_->StartComment) != result.size() - 1)
-            result += post_->Separator;
-        result += value;
+        // The value is written in place after the separator it gets; both go
+        // when the value is empty. Right after a line break a value loses its
+        // leading blank.
+        const bool afterBreak = !post_->OutputSeq && result.size() > 1 && result.back() == '\n';
+        const std::size_t before = result.size();
+        if (!result.empty() && !OpenerEndsLine(result, post_->StartComment)) result += post_->Separator;
+        const std::size_t start = result.size();
+        if (part.Kind == TTemplatePart::kToken) AppendTokenValue(part.Token, result);
+        else result += part.Text;
+        const std::size_t length = result.size() - start;
+        if (length == 0) result.resize(before);
+        else if (afterBreak && length > 1 && result[start] == ' ') result.erase(start, 1);
     }
     if (numbered && !result.empty()) {
         std::string number = BlockNumber();
-        if (!number.empty()) result = number + (result[0] == ' ' ? "" : post_->Separator) + result;
+        if (!number.empty()) result.insert(0, number + (result[0] == ' ' ? "" : post_->Separator));
     }
-    return result;
 }
 
 std::string TScriveGCode::CycleMoveLine(const std::string& templateLine, const TAVertice3d& point) {
@@ -776,7 +836,10 @@ void TScriveGCode::EndProgram(const TAVertice3d* first) {
 void TScriveGCode::WriteSection(TPostSection section, bool modalReset, const TAVertice3d& point) {
     current_ = &point;
     if (modalReset) ResetModal();
-    for (const auto& line : compiled_[static_cast<std::size_t>(section)]) AppendLine(Expand(line, point));
+    for (const auto& line : compiled_[static_cast<std::size_t>(section)]) {
+        ExpandInto(line_, line, point);
+        AppendLine(line_);
+    }
 }
 
 void TScriveGCode::AppendLine(const std::string& text) {

@@ -147,6 +147,8 @@ public:
         text_.clear();
         lines_ = 0;
     }
+    // Takes room for a program text of `bytes` (a hint: the text grows past it as needed).
+    void ReserveOutput(std::size_t bytes) { text_.reserve(bytes); }
     void SetOutputFileName(const std::filesystem::path& name) { outputFile_ = name; }
     const std::filesystem::path& OutputFileName() const { return outputFile_; }
     // Writes every line of the output to the output file atomically; throws
@@ -156,6 +158,8 @@ public:
     // Words. Each updates the memories its rule names.
     void ResetModal();
     std::string AxisWord(int axis, double v, bool modalRule = true);  // 0 X, 1 Y, 2 Z
+    // The same word appended to `out` (nothing when the modal rule leaves it out).
+    void AppendAxisWord(std::string& out, int axis, double v, bool modalRule = true);
     std::string LatheXWord(double v);
     std::string FeedWord(double f);
     std::string GWord(int index);
@@ -203,13 +207,18 @@ private:
     struct TTokenDef {
         TPostToken Token;
         TTokenGroup Group;
-        std::string (*Value)(TScriveGCode&);  // none for [n] and [if_gason]
+        void (*Value)(TScriveGCode&, std::string& out);  // appends the value; none for [n] and [if_gason]
     };
     static std::span<const TTokenDef> TokenDefs();
 
     void PrepareFormats();
     std::string Number(const CFormat& format, double v) const;
+    // The number as Number spells it, appended to `out`.
+    void AppendNumber(std::string& out, const CFormat& format, double v) const;
     std::string TokenValue(int token);  // by index in TokenDefs()
+    void AppendTokenValue(int token, std::string& out);
+    // Expand into `result`, whose room is kept from line to line.
+    void ExpandInto(std::string& result, const TCompiledTemplate& parts, const TAVertice3d& point);
     std::string Display(double v) const;
     int MoveIndex(const TAVertice3d& p, bool rapid) const;
     std::string BareAxis(int axis, double v) const;
@@ -229,6 +238,7 @@ private:
     // lines, and a string per line would double the memory it takes.
     std::string text_;
     std::size_t lines_ = 0;
+    std::string line_;  // the line being expanded
     TAVertice3d last_;
     std::array<double, 3> incremental_{};
     std::array<std::string, 5> modal_;  // X, Y, Z, F, G

@@ -104,13 +104,24 @@ void Contour(TScriveGCode& w, const TProgramOperation& op, double tol) {
     FinalRetract(w, op);
 }
 
+// A raster engraving is millions of lines. Once its first path is written,
+// the program text takes its room for the other points at that path's bytes
+// per point and a quarter more, rather than copying itself at every doubling.
+void ReserveForPoints(TScriveGCode& w, std::size_t bytesPerPoint, std::size_t points) {
+    w.ReserveOutput(w.OutputText().size() + points * (bytesPerPoint + bytesPerPoint / 4));
+}
+
 // False when the progress object asked to stop.
 bool Engraving(TScriveGCode& w, const TProgramOperation& op, IProgress& progress) {
     progress.Begin();
     bool firstLine = true;
     const double total = static_cast<double>(op.Paths.size());
     double done = 0;
+    std::size_t pointsLeft = 0;
+    for (const auto& path : op.Paths) pointsLeft += path.Points.size();
+    bool reserved = false;
     for (const auto& path : op.Paths) {
+        const std::size_t bytesBefore = w.OutputText().size();
         const auto& pts = path.Points;
         w.SetOnOffPath(path.KindCode == kPathOnOffLine || path.KindCode == kPathDots);
         switch (path.KindCode) {
@@ -147,6 +158,11 @@ bool Engraving(TScriveGCode& w, const TProgramOperation& op, IProgress& progress
             }
             default:
                 break;
+        }
+        pointsLeft -= path.Points.size();
+        if (!reserved && !path.Points.empty()) {
+            ReserveForPoints(w, (w.OutputText().size() - bytesBefore) / path.Points.size() + 1, pointsLeft);
+            reserved = true;
         }
         if (progress.Step(total, ++done)) {
             w.SetOnOffPath(false);

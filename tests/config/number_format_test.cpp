@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 using namespace vornik;
@@ -76,6 +80,69 @@ TEST(NumberFormat, LongPrecisionsAgreeWithPrintf) {
     }
 }
 
+// Fixed formats of up to nine decimals take a path of their own (the scaled
+// value rounded as an integer): its text must be the one std::to_chars, the
+// formatter before it, and the C library give, on every kind of value.
+std::string ToCharsFixed(double v, int precision) {
+    char buf[512];
+    char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, precision).ptr;
+    return (std::signbit(v) ? "-" : "") + std::string(buf, end);
+}
+
+std::string PrintfFixed(double v, int precision) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", precision, v);
+    return buf;
+}
+
+struct FixedCase {
+    const char* name;
+    double value;
+};
+
+class FixedPathTest : public ::testing::TestWithParam<FixedCase> {};
+
+TEST_P(FixedPathTest, AgreesWithToCharsAndPrintfAtEveryPrecision) {
+    const double v = GetParam().value;
+    for (int prec = 0; prec <= 10; ++prec) {
+        const std::string fixed = FormatFixed(v, prec);
+        EXPECT_EQ(fixed, ToCharsFixed(v, prec)) << v << " prec " << prec;
+        EXPECT_EQ(fixed, PrintfFixed(v, prec)) << v << " prec " << prec;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FixedPathTest,
+    ::testing::Values(FixedCase{"zero", 0.0}, FixedCase{"negativeZero", -0.0},
+                      FixedCase{"tinyNegative", -1e-12}, FixedCase{"exactTieDown", 0.125},
+                      FixedCase{"exactTieUp", 0.375}, FixedCase{"exactTieWhole", 2.5},
+                      FixedCase{"exactTieOddWhole", 3.5}, FixedCase{"negativeTie", -0.625},
+                      FixedCase{"decimalTieBelow", 0.0005}, FixedCase{"decimalTieAbove", 0.0015},
+                      FixedCase{"decimalTieNearOne", 1.0005}, FixedCase{"decimalTie2675", 2.675},
+                      FixedCase{"pitch", 0.1 * 4999}, FixedCase{"justBelowHalf", 0.49999999999999994},
+                      FixedCase{"carryIntoWhole", 9.9999996}, FixedCase{"carryNines", 999.9995},
+                      FixedCase{"scaledNear2To32", 4294967.2955}, FixedCase{"scaledPast2To32", 4294967.2965},
+                      FixedCase{"large", 123456789.123456789}, FixedCase{"huge", 1e300},
+                      FixedCase{"largestDouble", 1.7976931348623157e308},
+                      FixedCase{"subnormal", 4.9e-324}, FixedCase{"negativeLarge", -98765.4321}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(NumberFormat, FixedPathAgreesOnRandomValues) {
+    std::mt19937_64 random(37);
+    std::uniform_real_distribution<double> mantissa(-1, 1);
+    std::uniform_int_distribution<int> exponent(-12, 12), precision(0, 9), grid(-2000000, 2000000);
+    for (int i = 0; i < 200000; ++i) {
+        const int prec = precision(random);
+        // Values of every magnitude, and values on decimal grids whose
+        // halves are the hard cases of rounding a scaled value.
+        const double v = i % 2 ? mantissa(random) * std::pow(10.0, exponent(random))
+                               : grid(random) * std::pow(10.0, -prec - 1) + (i % 4 == 0 ? 5 * std::pow(10.0, -prec - 1) : 0);
+        const std::string fixed = FormatFixed(v, prec);
+        ASSERT_EQ(fixed, ToCharsFixed(v, prec)) << v << " prec " << prec;
+        ASSERT_EQ(fixed, PrintfFixed(v, prec)) << v << " prec " << prec;
+    }
+}
+
 TEST(NumberFormat, ShortestIsPlainAndRoundTrips) {
     EXPECT_EQ(FormatShortest(0.000005), "0.000005");
     EXPECT_EQ(FormatShortest(100), "100");
@@ -93,6 +160,20 @@ TEST(NumberFormat, TrimZeros) {
     EXPECT_EQ(TrimZeros("3.000", false), "3.");
     EXPECT_EQ(TrimZeros("100"), "100");
     EXPECT_EQ(TrimZeros("-0.000"), "0");
+    EXPECT_EQ(TrimZeros("1.500e+04"), "1.5e+04");
+    EXPECT_EQ(TrimZeros("-0.000", false), "0.");
+}
+
+TEST(NumberFormat, TrimZerosFromLeavesTheTextBeforeAlone) {
+    std::string word = "X1.0";
+    TrimZerosFrom(word, 1, false);
+    EXPECT_EQ(word, "X1.");
+    word = "Y-0.000";
+    TrimZerosFrom(word, 1);
+    EXPECT_EQ(word, "Y0");
+    word = "A.0B100.000";
+    TrimZerosFrom(word, 3);
+    EXPECT_EQ(word, "A.0B100");
 }
 
 TEST(NumberFormat, ParseRejectsWhatIsNotWhollyANumber) {

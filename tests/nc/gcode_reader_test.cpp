@@ -2,9 +2,16 @@
 #include "nc/gcode_reader.h"
 #include "test_support.h"
 
+#include "config/number_format.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <random>
 #include <sstream>
+#include <string>
 
 using namespace vornik;
 
@@ -160,4 +167,92 @@ TEST(GCodeReader, GWordsBeyondAnyModeAreIgnored) {
     EXPECT_EQ(r.Mode, 2);
     EXPECT_EQ(r.Y, 3);
     EXPECT_EQ(r.R, 4);
+}
+
+// Coordinates of up to 15 digits are read by a short path of their own; every
+// value must be the one the general number parser gives, and a word it does
+// not take must leave the value as it was.
+struct NumberWordCase {
+    const char* name;
+    std::string word;
+};
+
+class GCodeReaderNumbers : public ::testing::TestWithParam<NumberWordCase> {};
+
+TEST_P(GCodeReaderNumbers, ReadsWhatTheNumberParserReads) {
+    auto r = Reader();
+    r.ReadLine("G1 X7.25");
+    const std::string& word = GetParam().word;
+    const std::optional<double> expected = ParseDouble(word);
+    EXPECT_EQ(r.ReadLine("X" + word), expected.has_value());
+    const double x = expected.value_or(7.25);
+    EXPECT_EQ(r.X, x);
+    EXPECT_EQ(std::signbit(r.X), std::signbit(x));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, GCodeReaderNumbers,
+    ::testing::Values(NumberWordCase{"integer", "12"}, NumberWordCase{"decimal", "0.1"},
+                      NumberWordCase{"negative", "-98.765"}, NumberWordCase{"negativeZero", "-0"},
+                      NumberWordCase{"negativeZeroDecimal", "-0.000"}, NumberWordCase{"leadingPoint", ".5"},
+                      NumberWordCase{"trailingPoint", "5."}, NumberWordCase{"fifteenDigits", "123456.789012345"},
+                      NumberWordCase{"sixteenDigits", "1234567.890123456"},
+                      NumberWordCase{"seventeenDigits", "0.30000000000000004"},
+                      NumberWordCase{"leadingZeros", "000000000000000000001.5"}, NumberWordCase{"pointOnly", "."},
+                      NumberWordCase{"minusOnly", "-"}, NumberWordCase{"minusPoint", "-."},
+                      NumberWordCase{"twoPoints", "1.2.3"}, NumberWordCase{"innerMinus", "1-2"},
+                      NumberWordCase{"doubleMinus", "--1"}, NumberWordCase{"hugeInteger", "99999999999999999999999"},
+                      NumberWordCase{"overflow", std::string(400, '9')}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(GCodeReader, RandomCoordinatesReadAsTheNumberParserReadsThem) {
+    auto r = Reader();
+    std::mt19937_64 random(5);
+    std::uniform_int_distribution<long long> mantissa(-999999999999999LL, 999999999999999LL);
+    std::uniform_int_distribution<int> decimals(0, 15);
+    for (int i = 0; i < 20000; ++i) {
+        std::string digits = std::to_string(mantissa(random));
+        const bool negative = digits[0] == '-';
+        if (negative) digits.erase(0, 1);
+        const int places = std::min(decimals(random), static_cast<int>(digits.size()));
+        digits.insert(digits.size() - static_cast<std::size_t>(places), ".");
+        const std::string word = (negative ? "-" : "") + digits;
+        ASSERT_TRUE(r.ReadLine("G1 X" + word + " Y1")) << word;
+        ASSERT_EQ(r.X, *ParseDouble(word)) << word;
+    }
+}
+
+// Lines of plain words are read in one pass; a post whose comment opener is a
+// word of capitals ("REM", which the lines below never hold) reads every line
+// the general way, taking the words out one by one. Both must agree on every
+// line of every kind, in sequence (modes carry over).
+TEST(GCodeReader, OnePassReadingAgreesWithTakingWordsOut) {
+    for (const std::string settings : {"", "Incremental_mode=1\n"}) {
+        auto onePass = Reader("[Default]\n" + settings);
+        auto general = Reader("[Default]\n" + settings + "StartComment=REM\n");
+        std::mt19937 random(11);
+        const std::string alphabet = "GGGXXYYZZFFIJKRUSMN0123456789012345678901234567890123456789..--   \tx+*";
+        std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+        std::uniform_int_distribution<int> length(0, 24);
+        const std::vector<std::string> fixed = {"G1 X1 Y2", "G2 X1 Y1 I0.5 J0 R-", "G3X5Y5R2.5", "G81 X1 R3 Z-2",
+                                                "G1.5 X2", "G-1 X3", "X1G2.5", "G28 X1", "G280 Y2", "G1 G0 G2",
+                                                "G01 F1200 X-0.000 Y.5", "G2 U4 X1", "X1 X2 Y3 Y4", "g1 x3 X4"};
+        for (int i = 0; i < 40000; ++i) {
+            std::string line;
+            if (i < static_cast<int>(fixed.size())) {
+                line = fixed[static_cast<std::size_t>(i)];
+            } else {
+                const int n = length(random);
+                for (int k = 0; k < n; ++k) line += alphabet[pick(random)];
+            }
+            const bool a = onePass.ReadLine(line), b = general.ReadLine(line);
+            ASSERT_EQ(a, b) << line;
+            ASSERT_EQ(onePass.Mode, general.Mode) << line;
+            ASSERT_EQ(onePass.ModalMode, general.ModalMode) << line;
+            ASSERT_EQ(onePass.ResultKind, general.ResultKind) << line;
+            for (auto field : {&TLeggeGCode::X, &TLeggeGCode::Y, &TLeggeGCode::Z, &TLeggeGCode::I, &TLeggeGCode::J,
+                               &TLeggeGCode::K, &TLeggeGCode::R, &TLeggeGCode::CycleR, &TLeggeGCode::Feed})
+                ASSERT_EQ(onePass.*field, general.*field) << line;
+        }
+    }
 }

@@ -126,6 +126,20 @@ TEST(GCodeWriter, TemplateExpansion) {
     EXPECT_EQ(w.ExpandTemplate("text [unclosed", p), "[unclosed");
 }
 
+// Token values are written straight into the line: a value left out takes
+// its separator with it, one right after a line break loses its leading
+// blank, and a modal word left out leaves the line as it was.
+TEST(GCodeWriter, ValuesWrittenInPlaceKeepTheSeparatorRules) {
+    auto w = Writer("[Default]\nXYZModal=1\nDelZero=1\n");
+    const TAVertice3d p = Line(3, 4.25);
+    EXPECT_EQ(w.ExpandTemplate("[x][ccomp][y]", p), "X3. Y4.25");
+    EXPECT_EQ(w.ExpandTemplate("A[x][y]B", p), "AB");  // both modal: only the texts
+    EXPECT_EQ(w.ExpandTemplate("[units]\n[ x]", p), "MM\n x");
+    EXPECT_EQ(w.ExpandTemplate("[ccomp]", p), "");
+    w.ResetModal();
+    EXPECT_EQ(w.ExpandTemplate("[y][x]", Line(-0.0001, 0)), "Y0. X0.");
+}
+
 TEST(GCodeWriter, RapidFirstThenMoveCodes) {
     auto w = Writer("");
     const TAVertice3d p = Line(1, 1), a = Arc(kArcCCW, 2, 2, 1, 2);
