@@ -167,9 +167,17 @@ int StreamOverSerial(const StreamRequest& request, CliEnv& env) {
         throw UserError("line " + std::to_string(result.line) + " of " + request.file.string() +
                         " is longer than the controller's input buffer (" +
                         std::to_string(link.InputBufferBytes()) + " bytes): nothing was sent");
-    if (result.end != TStreamEnd::Completed)
+    if (result.end != TStreamEnd::Completed) {
+        // Where the job can go on from: the last line the controller
+        // answered, not the last one sent.
+        std::string acknowledged = "no line was acknowledged";
+        if (result.acknowledged > 0) {
+            acknowledged = "the last acknowledged line is " + std::to_string(result.acknowledged);
+            if (request.repeat > 1) acknowledged += " (pass " + std::to_string(result.acknowledgedPass) + ")";
+        }
         throw UserError("the stream was cut after " + Count(result.sent, "line", "lines") + ": " +
-                        EndText(result.end, session));
+                        EndText(result.end, session) + "; " + acknowledged);
+    }
     return 0;
 }
 

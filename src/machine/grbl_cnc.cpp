@@ -13,6 +13,7 @@ namespace vornik {
 namespace {
 
 constexpr char kSection[] = "GRBLMacros";
+constexpr char kPanelSection[] = "GRBLPanel";
 constexpr char kCtrlX = '\x18';
 // A controller that sends text without line ends must not make the receive
 // text grow without bound: longer partial lines are taken as a line.
@@ -89,7 +90,18 @@ bool WritesEeprom(std::string_view line) {
     return g10 && lTable;
 }
 
-namespace {}  // namespace
+TStreamMode LoadStreamMode(const std::filesystem::path& configFile) {
+    const IniFile ini = IniFile::Load(configFile).value_or(IniFile());
+    return ini.ReadString(kPanelSection, "StreamMode") == "SendResponse" ? TStreamMode::SendResponse
+                                                                         : TStreamMode::Buffered;
+}
+
+void SaveStreamMode(const std::filesystem::path& configFile, TStreamMode mode) {
+    IniFile ini = IniFile::Load(configFile).value_or(IniFile());
+    ini.WriteString(kPanelSection, "StreamMode",
+                    mode == TStreamMode::SendResponse ? "SendResponse" : "Buffered");
+    ini.Save(configFile);
+}
 
 void TGRBLCont::SetMacro(int k, std::string text) {
     macros_.at(static_cast<std::size_t>(k)) = std::move(text);
@@ -474,6 +486,13 @@ void TGRBLCnc::HandleLine(const std::string& line) {
                     if (display_) display_->StreamErrorReply(answer.line, answer.pass, line);
                 }
             }
+            // Lines sent before an abort are still answered after it, and
+            // count: the controller runs them.
+            if (answer.line > 0) {
+                acknowledged_ = answer.line;
+                acknowledgedPass_ = answer.pass;
+                if (display_) display_->LineAcknowledged(answer.line, answer.pass);
+            }
             PumpStream();
             return;
         }
@@ -550,6 +569,7 @@ bool TGRBLCnc::StartStream(int repeat) {
     if (!streamFile_.is_open()) return false;
     sentCount_ = 0;
     streamErrors_ = 0;
+    acknowledged_ = acknowledgedPass_ = 0;
     aborted_ = false;
     haveNextLine_ = false;
     waitForAnswers_ = false;
@@ -641,7 +661,8 @@ void TGRBLCnc::FinishStream(TStreamEnd end, int line) {
     haveNextLine_ = false;
     waitForAnswers_ = false;
     streamFile_.close();
-    if (display_) display_->StreamFinished({end, sentCount_, streamErrors_, line});
+    if (display_)
+        display_->StreamFinished({end, sentCount_, streamErrors_, line, acknowledged_, acknowledgedPass_});
 }
 
 }  // namespace vornik

@@ -117,7 +117,18 @@ struct TStreamResult {
     int sent = 0;    // lines sent in the run, all repetitions
     int errors = 0;  // "error" answers to streamed lines
     int line = 0;    // LineTooLong: the line of the file (1 = first)
+    // The last line of the file the controller answered ("ok" or "error"),
+    // and its repetition; 0 while none. After a stop or a fault the job can
+    // go on from the line after it.
+    int acknowledged = 0;
+    int acknowledgedPass = 0;
 };
+
+// The streaming mode the panel keeps in [GRBLPanel] of the configuration
+// file: buffered unless the file says otherwise.
+TStreamMode LoadStreamMode(const std::filesystem::path& configFile);
+// Throws std::runtime_error naming the file when it cannot be written.
+void SaveStreamMode(const std::filesystem::path& configFile, TStreamMode mode);
 
 // What the link shows. Every function does nothing by default.
 class IGrblDisplay {
@@ -143,6 +154,9 @@ public:
     // An "error" answer to a streamed line: its line number in the file (1 =
     // first) and the repetition (1 = first).
     virtual void StreamErrorReply(int /*line*/, int /*pass*/, const std::string& /*reply*/) {}
+    // The controller answered streamed line `line` of repetition `pass`, the
+    // newest it has answered.
+    virtual void LineAcknowledged(int /*line*/, int /*pass*/) {}
     virtual void StreamFinished(const TStreamResult& /*result*/) {}
 };
 
@@ -240,6 +254,10 @@ public:
     void Abort();
     bool Streaming() const { return streaming_; }
     int SentCount() const { return sentCount_; }
+    // The last line of the file the controller answered in the current or
+    // the last run, and its repetition; 0 before any.
+    int LastAcknowledgedLine() const { return acknowledged_; }
+    int LastAcknowledgedPass() const { return acknowledgedPass_; }
     std::string LineCounterText() const;
 
     // The output list, oldest line first.
@@ -296,6 +314,8 @@ private:
 
     int sentCount_ = 0;
     int streamErrors_ = 0;
+    int acknowledged_ = 0;
+    int acknowledgedPass_ = 0;
     int repeat_ = 1;
     int pass_ = 0;
     int fileLine_ = 0;

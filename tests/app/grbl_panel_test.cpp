@@ -115,6 +115,9 @@ protected:
         test::WriteText(dir / name, text);
         return dir / name;
     }
+    // These tests count on one line in flight.
+    void ChooseSendAndWait() { W<QComboBox>("cboGRBLStreamMode")->setCurrentIndex(1); }
+    QString Acknowledged() { return W<QLabel>("lblGRBLAcked")->text(); }
     void ChooseByDialog(const std::filesystem::path& file) {
         dialogs.Files.push_back(QString::fromStdString(file.string()));
         Click("sbtGRBLOpenFile");
@@ -307,6 +310,7 @@ TEST_F(GrblPanel, PausesResumesAndAbortsInTheCompactLayout) {
     // still running when the test acts.
     emulator = std::make_unique<GrblEmulator>(test::GrblEmulatorOptions{0, std::chrono::milliseconds(1)});
     Connect();
+    ChooseSendAndWait();
     ChooseByDialog(Program(5000));
     Click("sbtGRBLPause");
     ASSERT_TRUE(ServeUntil([&] { return emulator->Held(); }));
@@ -353,6 +357,61 @@ TEST_F(GrblPanel, PausesResumesAndAbortsInTheCompactLayout) {
     EXPECT_FALSE(compactGroup->isVisibleTo(panel.get()));
 }
 
+TEST_F(GrblPanel, StreamsBufferedByDefaultAndRemembersTheChosenMode) {
+    auto* mode = W<QComboBox>("cboGRBLStreamMode");
+    EXPECT_EQ(mode->currentText(), "Buffered");
+    EXPECT_EQ(mode->itemText(1), "Send and wait");
+    mode->setCurrentIndex(1);
+    emit mode->activated(1);
+    EXPECT_EQ(IniFile::Load(config.ConfigFile)->ReadString("GRBLPanel", "StreamMode"), "SendResponse");
+    panel->hide();
+    mode->setCurrentIndex(0);
+    panel->show();
+    EXPECT_EQ(mode->currentIndex(), 1) << "read again when the panel is shown";
+
+    // Buffered: with the controller holding its answers, several lines go
+    // out at once, as many as its input buffer takes.
+    mode->setCurrentIndex(0);
+    emit mode->activated(0);
+    Connect();
+    ChooseByDialog(Program(100));
+    emulator->SetStalled(true);
+    Click("sbtGRBLSend");
+    EXPECT_FALSE(mode->isEnabled()) << "no change of mode while streaming";
+    ASSERT_TRUE(ServeUntil([&] { return emulator->PeakBufferBytes() > 100; }));
+    EXPECT_GT(SentLines(), 5);
+    EXPECT_EQ(emulator->LostBytes(), 0);
+    EXPECT_EQ(Acknowledged(), "No line acknowledged yet.");
+    emulator->SetStalled(false);
+    ASSERT_TRUE(ServeUntil([&] { return !panel->Streaming(); }));
+    EXPECT_EQ(Counter(), "100 / 100");
+    EXPECT_EQ(Acknowledged(), "Last acknowledged: line 100.");
+    EXPECT_EQ(Sent().size(), 100u);
+    EXPECT_TRUE(mode->isEnabled());
+}
+
+TEST_F(GrblPanel, AnAbortedBufferedStreamShowsTheLastLineTheControllerAnswered) {
+    emulator = std::make_unique<GrblEmulator>(test::GrblEmulatorOptions{0, std::chrono::milliseconds(1)});
+    Connect();
+    ChooseByDialog(Program(5000));
+    Click("sbtGRBLSend");
+    ASSERT_TRUE(ServeUntil([&] { return Acknowledged().startsWith("Last acknowledged: line"); }));
+    Click("sbtGRBLPause");
+    ASSERT_TRUE(ServeUntil([&] { return emulator->Held(); }));
+    Click("sbtGRBLAbort");
+    ASSERT_TRUE(ServeUntil([&] { return !panel->Streaming(); }));
+    const int sent = SentLines();
+    EXPECT_TRUE(statuses.contains(QString("Stream aborted after %1 lines.").arg(sent)));
+    const QString stopped = Acknowledged();
+    ASSERT_TRUE(stopped.startsWith("Last acknowledged: line"));
+    EXPECT_LT(stopped.section(' ', 3, 3).chopped(1).toInt(), sent) << "lines are still in the controller";
+    // The lines still in the controller run when it resumes, and count.
+    Click("sbtGRBLPause");
+    ASSERT_TRUE(ServeUntil([&] {
+        return Acknowledged() == QString("Last acknowledged: line %1.").arg(sent);
+    })) << Acknowledged().toStdString();
+}
+
 TEST_F(GrblPanel, APulledCableStopsTheStreamWithAMessageAndDisconnects) {
     Connect();
     ChooseByDialog(Program(100));
@@ -369,6 +428,7 @@ TEST_F(GrblPanel, APulledCableStopsTheStreamWithAMessageAndDisconnects) {
 
 TEST_F(GrblPanel, AControllerRestartDuringTheStreamStopsItAndClosesThePort) {
     Connect();
+    ChooseSendAndWait();
     ChooseByDialog(Program(100));
     emulator->SetStalled(true);
     Click("sbtGRBLSend");
@@ -378,6 +438,8 @@ TEST_F(GrblPanel, AControllerRestartDuringTheStreamStopsItAndClosesThePort) {
     EXPECT_FALSE(panel->Streaming());
     EXPECT_TRUE(ShownContains("The controller restarted during the stream, after 1 lines."))
         << dialogs.Shown.join("\n").toStdString();
+    EXPECT_TRUE(ShownContains("No line acknowledged yet."));
+    EXPECT_EQ(Acknowledged(), "No line acknowledged yet.");
     ExpectConnectionGroups(false);
 }
 

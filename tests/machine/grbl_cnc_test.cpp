@@ -68,6 +68,7 @@ public:
         errors.push_back(std::to_string(line) + "/" + std::to_string(pass) + " " + reply);
     }
     void StreamFinished(const TStreamResult& result) override { finished.push_back(result); }
+    void LineAcknowledged(int line, int pass) override { acknowledged.push_back({line, pass}); }
     void LinkLost(TLinkError error) override { lost.push_back(error); }
 
     std::vector<TGrblStatus> shown;
@@ -76,6 +77,7 @@ public:
     std::vector<std::string> replies, errors;
     std::vector<TStreamResult> finished;
     std::vector<TLinkError> lost;
+    std::vector<std::pair<int, int>> acknowledged;
 };
 
 constexpr char kBanner[] = "\r\nGrbl 1.1h ['$' for help]\r\n";
@@ -590,6 +592,62 @@ TEST_F(GrblLink, AnAlarmInTheOutputListIsShownInWords) {
         "cleared)");
     EXPECT_EQ(link->Output()[2], "[MSG:Reset to continue]");
     EXPECT_EQ(display.replies[display.replies.size() - 2], "ALARM:2") << "the display hears the raw reply";
+}
+
+// --- the last acknowledged line -------------------------------------------------
+
+TEST_F(GrblLink, TheLastAcknowledgedLineFollowsTheAnswersNotTheSending) {
+    link->SetFileName(File("G0X1\nG0X2\nG0X3\nG0X4\n"));
+    ASSERT_TRUE(link->StartStream(2));
+    EXPECT_EQ(LineEnds(transport.Take()), 8) << "both passes fit in the buffer";
+    EXPECT_EQ(link->LastAcknowledgedLine(), 0);
+    transport.Receive("ok\r\nerror:20\r\n");
+    EXPECT_EQ(link->LastAcknowledgedLine(), 2);
+    EXPECT_EQ(display.acknowledged, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}}));
+    // Reset: the lines the controller held are gone and stay unacknowledged.
+    link->Reset();
+    transport.Receive("ok\r\n");
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].end, TStreamEnd::Stopped);
+    EXPECT_EQ(display.finished[0].acknowledged, 2);
+    EXPECT_EQ(display.finished[0].acknowledgedPass, 1);
+    EXPECT_EQ(link->LastAcknowledgedLine(), 2);
+}
+
+TEST_F(GrblLink, LinesAnsweredAfterAnAbortStillCountAsAcknowledged) {
+    link->SetFileName(File("G0X1\nG0X2\nG0X3\n"));
+    ASSERT_TRUE(link->StartStream(1));
+    transport.Receive("ok\r\n");
+    link->Abort();
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].acknowledged, 1);
+    transport.Receive("ok\r\nok\r\n");
+    EXPECT_EQ(link->LastAcknowledgedLine(), 3);
+}
+
+TEST_F(GrblLink, ACompletedRunAcknowledgesTheLastLineOfTheLastPass) {
+    link->SetStreamMode(TStreamMode::SendResponse);
+    link->SetFileName(File("G0X1\nG0X2\n"));
+    ASSERT_TRUE(link->StartStream(2));
+    for (int i = 0; i < 4; ++i) transport.Receive("ok\r\n");
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].end, TStreamEnd::Completed);
+    EXPECT_EQ(display.finished[0].acknowledged, 2);
+    EXPECT_EQ(display.finished[0].acknowledgedPass, 2);
+}
+
+TEST(GrblStreamMode, IsBufferedUnlessTheConfigurationSaysSendAndWait) {
+    TempDir dir;
+    const auto ini = dir / "vornik.ini";
+    EXPECT_EQ(LoadStreamMode(ini), TStreamMode::Buffered) << "no file";
+    WriteText(ini, "[GRBLMacros]\nMacro0=$H;\n");
+    SaveStreamMode(ini, TStreamMode::SendResponse);
+    EXPECT_EQ(LoadStreamMode(ini), TStreamMode::SendResponse);
+    EXPECT_EQ(IniFile::Load(ini)->ReadString("GRBLMacros", "Macro0"), "$H;") << "other sections kept";
+    SaveStreamMode(ini, TStreamMode::Buffered);
+    EXPECT_EQ(LoadStreamMode(ini), TStreamMode::Buffered);
+    WriteText(ini, "[GRBLPanel]\nStreamMode=nonsense\n");
+    EXPECT_EQ(LoadStreamMode(ini), TStreamMode::Buffered);
 }
 
 TEST(GrblMacros, SplitAtSemicolons) {

@@ -64,6 +64,8 @@ TEST_F(CliSerial, StreamCutByAPulledCableExitsOne) {
     // left before the loss was seen: at least the two the controller read.
     EXPECT_THAT(run.err, ContainsRegex("^vornik-cli stream: the stream was cut after [234] lines: port "));
     EXPECT_THAT(run.err, HasSubstr("was lost"));
+    // Where to go on from: the controller answered at most the two it read.
+    EXPECT_THAT(run.err, ContainsRegex("; (no line was acknowledged|the last acknowledged line is [12])\n$"));
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
 }
 

@@ -182,6 +182,11 @@ void TfrmGRBL::Build() {
     stream->addWidget(sbtPause_, 0, 0);
     stream->addWidget(sbtAbort_, 0, 1);
     stream->addWidget(txtCounter_, 1, 0, 1, 2);
+    // Where to go on from after a stop: the controller's answers, not the
+    // lines sent, tell how far the job got.
+    lblAcked_ = Label(streamBox_, "lblGRBLAcked", "");
+    lblAcked_->setWordWrap(true);
+    stream->addWidget(lblAcked_, 2, 0, 1, 2);
 
     grpCompactFile_ = Group(this, "grpGRBLCompactFile", "File");
     new QVBoxLayout(grpCompactFile_);
@@ -331,6 +336,15 @@ QWidget* TfrmGRBL::BuildFileTab() {
     send->addWidget(spnRepeat_);
     layout->addLayout(send);
 
+    auto* mode = new QHBoxLayout;
+    mode->addWidget(Label(tabFile_, "lblGRBLStreamMode", "Streaming:"));
+    cboStreamMode_ = new QComboBox(tabFile_);
+    cboStreamMode_->setObjectName("cboGRBLStreamMode");
+    // The order of TStreamMode.
+    cboStreamMode_->addItems({"Buffered", "Send and wait"});
+    mode->addWidget(cboStreamMode_, 1);
+    layout->addLayout(mode);
+
     streamBoxHome_ = new QWidget(tabFile_);
     auto* home = new QVBoxLayout(streamBoxHome_);
     home->setContentsMargins(0, 0, 0, 0);
@@ -401,6 +415,15 @@ void TfrmGRBL::ConnectControls() {
         if (!file.isEmpty()) ChooseFile(file);
     });
     connect(sbtSend_, &QPushButton::clicked, this, [this] { Send(); });
+    connect(cboStreamMode_, &QComboBox::activated, this, [this] {
+        try {
+            SaveStreamMode(session_.Config.ConfigFile, StreamMode());
+        } catch (const std::exception&) {
+            Message(GrblMessage(session_.Language, "msgStreamModeSave",
+                                "The streaming mode cannot be saved in %1.")
+                        .replace("%1", Q(session_.Config.ConfigFile.string())));
+        }
+    });
     connect(sbtPause_, &QPushButton::toggled, this, [this](bool on) {
         sbtPause_->setText(on ? Text("sbtGRBLResume", "Resume") : Text("sbtGRBLPause", "Pause"));
         Do([on](TGRBLCnc& l) { on ? l.Pause() : l.Resume(); });
@@ -445,6 +468,10 @@ void TfrmGRBL::showEvent(QShowEvent* event) {
     Do([verbose = chkVerbose_->isChecked()](TGRBLCnc& l) { l.SetVerbose(verbose); });
     SetShowPosition(chkShowPos_->isChecked());
     SetPositionMode(sbtPosMode_->isChecked());
+    cboStreamMode_->setItemText(0, GrblMessage(session_.Language, "itemBuffered", "Buffered"));
+    cboStreamMode_->setItemText(1, GrblMessage(session_.Language, "itemSendResponse", "Send and wait"));
+    SetStreamMode(LoadStreamMode(session_.Config.ConfigFile));
+    ShowAcknowledged(0, 0);
     RefreshPorts();
     SetCompact(false);
     ShowConnected(false);
@@ -528,6 +555,7 @@ void TfrmGRBL::UpdateEnabling() {
                                                       grpCommand_, grpJog_, grpCompactFile_})
         w->setEnabled(connected_);
     sbtSend_->setEnabled(connected_ && !streaming_ && !fileName_.isEmpty());
+    cboStreamMode_->setEnabled(!streaming_);
     for (QPushButton* b : {sbtLastOutput_, sbtOpenFile_, sbtEditorText_}) b->setEnabled(!streaming_);
     sbtAbort_->setEnabled(connected_ && streaming_);
 }
@@ -565,6 +593,7 @@ void TfrmGRBL::ApplyNews() {
         lblZ_->setText(Q(news.status->z));
     }
     if (news.counter) txtCounter_->setText(Q(*news.counter));
+    if (news.acknowledged) ShowAcknowledged(news.acknowledged->line, news.acknowledged->pass);
     if (news.position && markerOn_) marker_.Move(news.position->x, news.position->y, news.position->z);
     if (news.connected != connected_) ShowConnected(news.connected);
     for (const auto& event : news.events) {
@@ -578,11 +607,20 @@ void TfrmGRBL::ApplyNews() {
 void TfrmGRBL::StreamEnded(const TStreamResult& result) {
     streaming_ = false;
     UpdateEnabling();
+    // Lines answered after the end (an abort leaves some in the controller)
+    // move the label on later; it never goes back.
+    if (result.acknowledged > 0 && (result.acknowledgedPass > ackPass_ ||
+                                    (result.acknowledgedPass == ackPass_ && result.acknowledged > ackLine_)))
+        ShowAcknowledged(result.acknowledged, result.acknowledgedPass);
     const QString sent = QString::number(result.sent);
     auto text = [&](const char* key, const char* fallback) {
         return GrblMessage(session_.Language, key, fallback)
             .replace(QLatin1String("%1"), sent)
             .replace(QLatin1String("%2"), QString::number(result.errors));
+    };
+    // The stream box's label shows it too, but a message box hides the panel.
+    auto withAcknowledged = [&](const QString& message) {
+        return message + QLatin1Char(' ') + AcknowledgedText();
     };
     switch (result.end) {
         case TStreamEnd::Completed:
@@ -599,9 +637,9 @@ void TfrmGRBL::StreamEnded(const TStreamResult& result) {
             if (status_) status_(text("msgStreamStopped", "Stream stopped after %1 lines."));
             return;
         case TStreamEnd::FileError:
-            Message(text("msgStreamFileError",
-                         "The file could not be read to its end: the stream stopped after "
-                         "%1 lines."));
+            Message(withAcknowledged(text("msgStreamFileError",
+                                          "The file could not be read to its end: the stream stopped after "
+                                          "%1 lines.")));
             return;
         case TStreamEnd::LineTooLong:
             Message(GrblMessage(session_.Language, "msgStreamLineTooLong",
@@ -616,10 +654,10 @@ void TfrmGRBL::StreamEnded(const TStreamResult& result) {
                 return true;
             });
             ShowConnected(false);
-            Message(
+            Message(withAcknowledged(
                 text("msgStreamReset",
                      "The controller restarted during the stream, after %1 lines. The port is closed: check "
-                     "the machine, then open the port again."));
+                     "the machine, then open the port again.")));
             return;
     }
 }
@@ -722,8 +760,8 @@ void TfrmGRBL::MachineReplies(const std::vector<std::string>& lines) {
         const TMachineProfile profile = ParseGrblListing(text);
         QString name = QStringLiteral("machine");
         if (!dialogs_.InputText(GrblMessage(session_.Language, "capSaveMachine", "Machine profile"),
-                                GrblMessage(session_.Language, "lblMachineName", "Name of the machine:"), name,
-                                false))
+                                GrblMessage(session_.Language, "lblMachineName", "Name of the machine:"),
+                                name, false))
             return;
         vornik::SaveMachineProfile(session_.Config.DataFolder, name.trimmed().toStdString(), profile);
         if (status_)
@@ -739,10 +777,9 @@ void TfrmGRBL::Send() {
     // The editor's text streams as it is now, not as it was when chosen.
     if (fromEditor_ && !ChooseEditorText()) return;
     const int repeat = spnRepeat_->value();
-    const TSendStart start = link_->Call<TSendStart>([repeat](TGRBLCnc& l) {
-        // The panel offers no choice of mode yet, and its pause and abort
-        // are built on one line in flight: it keeps send-and-wait.
-        l.SetStreamMode(TStreamMode::SendResponse);
+    const TStreamMode mode = StreamMode();
+    const TSendStart start = link_->Call<TSendStart>([repeat, mode](TGRBLCnc& l) {
+        l.SetStreamMode(mode);
         if (l.StartStream(repeat)) return TSendStart::Started;
         return l.Stopped() ? TSendStart::NeedsReopen : TSendStart::Unreadable;
     });
@@ -757,8 +794,34 @@ void TfrmGRBL::Send() {
         return;
     }
     streaming_ = true;
+    streamRepeat_ = repeat;
+    ShowAcknowledged(0, 0);
     UpdateEnabling();
     ApplyNews();
+}
+
+TStreamMode TfrmGRBL::StreamMode() const {
+    return cboStreamMode_->currentIndex() == 1 ? TStreamMode::SendResponse : TStreamMode::Buffered;
+}
+
+void TfrmGRBL::SetStreamMode(TStreamMode mode) {
+    cboStreamMode_->setCurrentIndex(mode == TStreamMode::SendResponse ? 1 : 0);
+}
+
+QString TfrmGRBL::AcknowledgedText() const {
+    if (ackLine_ <= 0) return GrblMessage(session_.Language, "msgAckedNone", "No line acknowledged yet.");
+    if (streamRepeat_ > 1)
+        return GrblMessage(session_.Language, "msgAckedPass", "Last acknowledged: line %1 (pass %2).")
+            .replace(QLatin1String("%1"), QString::number(ackLine_))
+            .replace(QLatin1String("%2"), QString::number(ackPass_));
+    return GrblMessage(session_.Language, "msgAcked", "Last acknowledged: line %1.")
+        .replace(QLatin1String("%1"), QString::number(ackLine_));
+}
+
+void TfrmGRBL::ShowAcknowledged(int line, int pass) {
+    ackLine_ = line;
+    ackPass_ = pass;
+    lblAcked_->setText(AcknowledgedText());
 }
 
 // ---- the other controls ----------------------------------------------------

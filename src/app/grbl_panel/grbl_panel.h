@@ -76,6 +76,9 @@ public:
     // planner of the time estimates reads it).
     void SaveMachineProfile();
     bool ReadingMachine() const { return machineText_.has_value(); }
+    // The mode the next Send streams in; remembered in the configuration.
+    TStreamMode StreamMode() const;
+    void SetStreamMode(TStreamMode mode);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -93,6 +96,9 @@ private:
     void StreamEnded(const TStreamResult& result);
     void PortLost(TLinkError error);
     void ShowFileName();
+    // The acknowledged line's label; line 0: none yet.
+    void ShowAcknowledged(int line, int pass);
+    QString AcknowledgedText() const;
     void CommitMacro(int k);
     void SetPositionMode(bool machine);
     void SetShowPosition(bool on);
@@ -120,6 +126,9 @@ private:
     bool streaming_ = false;
     bool compact_ = false;
     bool markerOn_ = false;
+    int ackLine_ = 0;
+    int ackPass_ = 0;
+    int streamRepeat_ = 1;
     // The replies gathered for SaveMachineProfile, and the errors that would
     // end the gathering before the parser state's line does.
     std::optional<std::string> machineText_;
@@ -155,12 +164,14 @@ private:
     QPushButton* sbtOpenFile_ = nullptr;
     QPushButton* sbtEditorText_ = nullptr;
     QSpinBox* spnRepeat_ = nullptr;
+    QComboBox* cboStreamMode_ = nullptr;
     QCheckBox* chkCheckMode_ = nullptr;
     // Pause, Abort and the counter: in the file tab, or in the compact group.
     QWidget* streamBox_ = nullptr;
     QPushButton* sbtPause_ = nullptr;
     QPushButton* sbtAbort_ = nullptr;
     QLineEdit* txtCounter_ = nullptr;
+    QLabel* lblAcked_ = nullptr;
     QWidget* streamBoxHome_ = nullptr;  // the file tab's place for it
     QGroupBox* grpCompactFile_ = nullptr;
     QLineEdit* txtMacro_[TGRBLCont::kMacroCount] = {};

@@ -37,6 +37,9 @@ public:
     void LineCounterChanged(const std::string& text) override {
         Change([&] { news_.counter = text; });
     }
+    void LineAcknowledged(int line, int pass) override {
+        Change([&] { news_.acknowledged = TLinkNews::TAcknowledged{line, pass}; });
+    }
     void StreamFinished(const TStreamResult& result) override {
         Change([&] { news_.events.emplace_back(result); });
     }
@@ -47,6 +50,7 @@ public:
         news_.events.clear();
         news_.status.reset();
         news_.counter.reset();
+        news_.acknowledged.reset();
         news_.position.reset();
         news.outputFirst = outputFirst_;
         news.outputEnd = outputFirst_ + static_cast<long long>(output_.size());

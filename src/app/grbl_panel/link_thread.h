@@ -35,6 +35,10 @@ struct TLinkNews {
     std::vector<std::variant<TLinkError, TStreamResult>> events;
     std::optional<TGrblStatus> status;   // the newest status shown
     std::optional<std::string> counter;  // the newest line counter text
+    struct TAcknowledged {
+        int line, pass;
+    };
+    std::optional<TAcknowledged> acknowledged;  // the newest acknowledged line
     struct TPosition {
         double x, y, z;
     };
