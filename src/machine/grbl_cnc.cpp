@@ -221,6 +221,42 @@ std::vector<std::string> SplitStatusFields(std::string_view line) {
     return fields;
 }
 
+char OverrideByte(TOverride o) {
+    static constexpr unsigned char kBytes[] = {0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96,
+                                               0x97, 0x99, 0x9A, 0x9B, 0x9C, 0x9D};
+    return static_cast<char>(kBytes[static_cast<int>(o)]);
+}
+
+bool ReadOverrides(const std::vector<std::string>& fields, TGrblOverrides& ov) {
+    for (std::size_t i = 0; i + 3 < fields.size(); ++i) {
+        if (fields[i] != "Ov") continue;
+        int values[3];
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto v = ParseInteger(fields[i + 1 + k]);
+            if (!v || *v < 0 || *v > 1000) return false;
+            values[k] = static_cast<int>(*v);
+        }
+        ov = {values[0], values[1], values[2]};
+        return true;
+    }
+    return false;
+}
+
+bool ReadBannerVersion(std::string_view line, int& major, int& minor) {
+    if (!StartsWith(line, "Grbl ")) return false;
+    const std::string_view v = line.substr(5);
+    const std::size_t dot = v.find('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    std::size_t end = dot + 1;
+    while (end < v.size() && std::isdigit(static_cast<unsigned char>(v[end]))) ++end;
+    const auto a = ParseInteger(v.substr(0, dot));
+    const auto b = ParseInteger(v.substr(dot + 1, end - dot - 1));
+    if (!a || !b) return false;
+    major = static_cast<int>(*a);
+    minor = static_cast<int>(*b);
+    return true;
+}
+
 bool ReadStatus(const std::vector<std::string>& fields, TGrblStatus& status) {
     if (fields.size() <= 4) return false;
     // GRBL 1.1 may give the state a sub-state ("Hold:0"), which puts the
@@ -269,6 +305,11 @@ TLinkError TGRBLCnc::Open(const TSerialSettings& settings) {
     stopped_ = false;
     ForgetOwed();
     received_.clear();
+    grbl11_ = false;  // until its banner says otherwise
+    if (overrides_ != TGrblOverrides{}) {
+        overrides_ = {};
+        if (display_) display_->OverridesChanged(overrides_);
+    }
     // A soft reset empties GRBL's receive buffer, so anything written with
     // the Ctrl-X would be lost: the rest of the opening text waits for the
     // welcome banner (or for kBannerWaitTicks, for a controller that sends
@@ -442,6 +483,12 @@ void TGRBLCnc::Reset() {
     if (streaming_) FinishStream(TStreamEnd::Stopped);
 }
 
+bool TGRBLCnc::Override(TOverride o) {
+    if (!connected_ || !grbl11_) return false;
+    SendRealTime(OverrideByte(o));
+    return true;
+}
+
 bool TGRBLCnc::RunMacro(int k) {
     if (!connected_ || k < 0 || k >= TGRBLCont::kMacroCount) return false;
     for (const std::string& command : SplitMacro(controls_.Macro(k))) SendLines(command + "\r\n");
@@ -499,6 +546,10 @@ void TGRBLCnc::HandleLine(const std::string& line) {
         case TReplyKind::Status:
             statusFields_ = SplitStatusFields(line);
             LearnInputBuffer(line);
+            if (TGrblOverrides ov = overrides_; ReadOverrides(statusFields_, ov) && ov != overrides_) {
+                overrides_ = ov;
+                if (display_) display_->OverridesChanged(ov);
+            }
             if (verbose_) AddOutput(line);
             if (display_) display_->ReplyReceived(line, kind);
             return;
@@ -508,8 +559,14 @@ void TGRBLCnc::HandleLine(const std::string& line) {
             LearnInputBuffer(line);
             if (IsWelcomeBanner(line)) {
                 // The controller restarted and forgot every line it had not
-                // answered.
+                // answered, and its overrides.
                 ForgetOwed();
+                int major = 0, minor = 0;
+                grbl11_ = ReadBannerVersion(line, major, minor) && (major > 1 || (major == 1 && minor >= 1));
+                if (overrides_ != TGrblOverrides{}) {
+                    overrides_ = {};
+                    if (display_) display_->OverridesChanged(overrides_);
+                }
                 if (awaitingBanner_) {
                     FinishOpening();
                 } else if (streaming_) {

@@ -85,6 +85,46 @@ struct TGrblStatus {
 // keep what they showed.
 bool ReadStatus(const std::vector<std::string>& fields, TGrblStatus& status);
 
+// GRBL 1.1's real-time overrides. Each is one byte, acted on the moment it
+// arrives, outside the input buffer: feed and laser power in steps of 10 %
+// or 1 % within 10 .. 200 %, rapids at 100, 50 or 25 %.
+enum class TOverride {
+    FeedReset,
+    FeedPlus10,
+    FeedMinus10,
+    FeedPlus1,
+    FeedMinus1,
+    RapidFull,
+    RapidHalf,
+    RapidQuarter,
+    PowerReset,
+    PowerPlus10,
+    PowerMinus10,
+    PowerPlus1,
+    PowerMinus1,
+};
+
+// The byte the controller takes for the override (0x90 .. 0x9D).
+char OverrideByte(TOverride o);
+
+// The overrides in force, in percent of the programmed values.
+struct TGrblOverrides {
+    int feed = 100;
+    int rapid = 100;
+    int power = 100;
+    bool operator==(const TGrblOverrides&) const = default;
+};
+
+// The "Ov:feed,rapid,spindle" field of a GRBL 1.1 status report, split into
+// fields. False, with `ov` untouched, when the report has none (the
+// controller sends it only now and then, and right after a change) or its
+// values are not three whole numbers.
+bool ReadOverrides(const std::vector<std::string>& fields, TGrblOverrides& ov);
+
+// The firmware version from the welcome banner, "Grbl 1.1h [...]" -> 1, 1;
+// false for a line that is no banner.
+bool ReadBannerVersion(std::string_view line, int& major, int& minor);
+
 // How a file is streamed.
 enum class TStreamMode {
     Buffered,      // as many lines as fit in the controller's input buffer
@@ -143,6 +183,8 @@ public:
     virtual void LinkLost(TLinkError /*error*/) {}
     // The state and X, Y, Z labels (each tick, when the last report is full).
     virtual void StatusShown(const TGrblStatus& /*status*/) {}
+    // The overrides changed, as reported (or back to 100 % after a restart).
+    virtual void OverridesChanged(const TGrblOverrides& /*ov*/) {}
     // The reported position, while the position display is on (units of the
     // report; the simulation's tool marker follows it).
     virtual void ToolPositionChanged(double /*x*/, double /*y*/, double /*z*/) {}
@@ -222,6 +264,15 @@ public:
     // refuses new ones until the port is opened again.
     void Reset();
     bool RunMacro(int k);
+    // Sends the override byte; false (nothing sent) while disconnected or
+    // when the controller is no GRBL 1.1, whose parser would take the byte
+    // as part of a line.
+    bool Override(TOverride o);
+    // The overrides of the last report that had them.
+    const TGrblOverrides& Overrides() const { return overrides_; }
+    // Whether the welcome banner named GRBL 1.1 or later: real-time
+    // overrides and $J= jogging. False until a banner arrives.
+    bool Grbl11() const { return grbl11_; }
 
     void SetVerbose(bool on) { verbose_ = on; }
     void SetShowPosition(bool on) { showPosition_ = on; }
@@ -326,6 +377,8 @@ private:
     bool haveNextLine_ = false;
     bool waitForAnswers_ = false;  // a line that must be alone is unanswered
     int workCoordIndex_ = 0;
+    TGrblOverrides overrides_;
+    bool grbl11_ = false;
     int bannerWait_ = 0;  // ticks left to wait for the banner, 0 = not waiting
     bool awaitingBanner_ = false;
     bool streaming_ = false;

@@ -412,6 +412,30 @@ TEST_F(GrblPanel, AnAbortedBufferedStreamShowsTheLastLineTheControllerAnswered) 
     })) << Acknowledged().toStdString();
 }
 
+TEST_F(GrblPanel, OverrideButtonsSendTheirBytesAndTheReportedValuesAreShown) {
+    EXPECT_FALSE(W<QWidget>("tabGrblOverrides")->isEnabled());
+    Connect();
+    EXPECT_TRUE(W<QWidget>("tabGrblOverrides")->isEnabled());
+    Click("sbtGRBLFeedPlus10");
+    Click("sbtGRBLFeedPlus10");
+    Click("sbtGRBLFeedMinus1");
+    Click("sbtGRBLRapid25");
+    Click("sbtGRBLPowerMinus10");
+    for (int i = 0; i < 12; ++i) Click("sbtGRBLPowerMinus10");  // stops at 10 %
+    ASSERT_TRUE(ServeUntil([&] { return W<QLabel>("lblGRBLPowerOv")->text() == "10%"; }));
+    EXPECT_EQ(W<QLabel>("lblGRBLFeedOv")->text(), "119%");
+    EXPECT_EQ(W<QLabel>("lblGRBLRapidOv")->text(), "25%");
+    Click("sbtGRBLFeedReset");
+    Click("sbtGRBLPowerReset");
+    Click("sbtGRBLRapid100");
+    ASSERT_TRUE(ServeUntil([&] { return W<QLabel>("lblGRBLPowerOv")->text() == "100%"; }));
+    EXPECT_EQ(W<QLabel>("lblGRBLFeedOv")->text(), "100%");
+    EXPECT_EQ(W<QLabel>("lblGRBLRapidOv")->text(), "100%");
+    EXPECT_EQ((emulator->Overrides()), (std::array<int, 3>{100, 100, 100}));
+    Sync();
+    EXPECT_EQ(Sent().size(), 1u) << "no override byte ended up in a line";
+}
+
 TEST_F(GrblPanel, APulledCableStopsTheStreamWithAMessageAndDisconnects) {
     Connect();
     ChooseByDialog(Program(100));

@@ -290,12 +290,16 @@ void GrblEmulator::HandleByte(char c, Clock::time_point at) {
             pending_.clear();
             pendingBytes_ = 0;
             held_ = false;
+            overrides_ = {100, 100, 100};
             Reply(std::string("\r\n") + kBanner + "\r\n");
             return;
         default:
             break;
     }
-    if (static_cast<unsigned char>(c) >= 0x80) return;  // real-time commands of GRBL 1.1
+    if (static_cast<unsigned char>(c) >= 0x80) {  // real-time commands of GRBL 1.1
+        OverrideByte(static_cast<unsigned char>(c));
+        return;
+    }
     if (!Store(c, at)) return;
     if (c == '\r' || c == '\n') {
         if (WritesEeprom(lineBuffer_)) {
@@ -376,11 +380,71 @@ std::string GrblEmulator::Answer(const std::string& line) {
     return "ok\r\n";
 }
 
-std::string GrblEmulator::StatusReport() const {
+void GrblEmulator::OverrideByte(unsigned char c) {
+    auto step = [](int& value, int delta) { value = std::clamp(value + delta, 10, 200); };
+    int& feed = overrides_[0];
+    int& rapid = overrides_[1];
+    int& spindle = overrides_[2];
+    switch (c) {
+        case 0x90:
+            feed = 100;
+            break;
+        case 0x91:
+            step(feed, 10);
+            break;
+        case 0x92:
+            step(feed, -10);
+            break;
+        case 0x93:
+            step(feed, 1);
+            break;
+        case 0x94:
+            step(feed, -1);
+            break;
+        case 0x95:
+            rapid = 100;
+            break;
+        case 0x96:
+            rapid = 50;
+            break;
+        case 0x97:
+            rapid = 25;
+            break;
+        case 0x99:
+            spindle = 100;
+            break;
+        case 0x9A:
+            step(spindle, 10);
+            break;
+        case 0x9B:
+            step(spindle, -10);
+            break;
+        case 0x9C:
+            step(spindle, 1);
+            break;
+        case 0x9D:
+            step(spindle, -1);
+            break;
+        default:
+            return;
+    }
+    overridesChanged_ = true;
+}
+
+std::array<int, 3> GrblEmulator::Overrides() const {
+    std::lock_guard lock(mutex_);
+    return overrides_;
+}
+
+std::string GrblEmulator::StatusReport() {
     std::string report = held_ ? "<Hold:0|" : "<Idle|";
     report += machinePositions_ ? "MPos:" : "WPos:";
     for (int i = 0; i < 3; ++i) report += (i ? "," : "") + FormatFixed(position_[i], 3);
-    return report + "|FS:0,0>\r\n";
+    report += "|FS:0,0";
+    if (std::exchange(overridesChanged_, false))
+        report += "|Ov:" + std::to_string(overrides_[0]) + "," + std::to_string(overrides_[1]) + "," +
+                  std::to_string(overrides_[2]);
+    return report + ">\r\n";
 }
 
 void GrblEmulator::Reply(const std::string& text, Clock::time_point readyAt) {

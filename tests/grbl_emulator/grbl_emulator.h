@@ -7,7 +7,9 @@
 //   - "?" gets "<Idle|WPos:x,y,z|FS:0,0>" ("<Hold:0|..." while held), "!"
 //     holds (lines wait unanswered), "~" resumes, Ctrl-X resets and prints the
 //     welcome banner;
-//   - "$$", "$#", "$G", "$C", "$10=n" and simple G0/G1/G10 L20 moves.
+//   - "$$", "$#", "$G", "$C", "$10=n" and simple G0/G1/G10 L20 moves;
+//   - the override bytes 0x90 .. 0x9D, within GRBL's limits; the next status
+//     report after a change carries "Ov:feed,rapid,spindle".
 // It can pace its reading and writing at a baud rate (a pseudo-terminal has
 // none), spend a processing time on every line, stall (hold its answers), and
 // vanish like a pulled cable.
@@ -26,6 +28,7 @@
 // One thread reads the terminal and stamps every byte with the time it came
 // off the wire; another plays the controller, so a line being parsed never
 // delays the stamping of the bytes behind it.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -84,6 +87,8 @@ public:
     // behind a line not yet answered, or followed before their answer.
     std::vector<std::string> NotAlone() const;
     bool Held() const;
+    // Feed, rapid and spindle override in percent.
+    std::array<int, 3> Overrides() const;
     // For each "ok" or "error" answer that was followed by another line: the
     // time from writing the answer to reading the first byte of that line,
     // i.e. how long the sender took to react (plus the terminal's latency).
@@ -106,7 +111,8 @@ private:
     bool Store(char c, std::chrono::steady_clock::time_point at);
     void ProcessQueue();
     std::string Answer(const std::string& line);
-    std::string StatusReport() const;
+    std::string StatusReport();
+    void OverrideByte(unsigned char c);
     void Reply(const std::string& text, std::chrono::steady_clock::time_point readyAt = {});
     std::chrono::nanoseconds WireTime(std::size_t bytes) const;
 
@@ -148,6 +154,8 @@ private:
     bool held_ = false;
     bool stalled_ = false;
     bool checkMode_ = false;
+    std::array<int, 3> overrides_{100, 100, 100};
+    bool overridesChanged_ = false;
     bool machinePositions_ = false;
     bool relative_ = false;
     double position_[3] = {0, 0, 0};

@@ -68,6 +68,7 @@ public:
         errors.push_back(std::to_string(line) + "/" + std::to_string(pass) + " " + reply);
     }
     void StreamFinished(const TStreamResult& result) override { finished.push_back(result); }
+    void OverridesChanged(const TGrblOverrides& ov) override { overrides.push_back(ov); }
     void LineAcknowledged(int line, int pass) override { acknowledged.push_back({line, pass}); }
     void LinkLost(TLinkError error) override { lost.push_back(error); }
 
@@ -78,6 +79,7 @@ public:
     std::vector<TStreamResult> finished;
     std::vector<TLinkError> lost;
     std::vector<std::pair<int, int>> acknowledged;
+    std::vector<TGrblOverrides> overrides;
 };
 
 constexpr char kBanner[] = "\r\nGrbl 1.1h ['$' for help]\r\n";
@@ -649,6 +651,99 @@ TEST(GrblStreamMode, IsBufferedUnlessTheConfigurationSaysSendAndWait) {
     WriteText(ini, "[GRBLPanel]\nStreamMode=nonsense\n");
     EXPECT_EQ(LoadStreamMode(ini), TStreamMode::Buffered);
 }
+
+// --- real-time overrides -------------------------------------------------------
+
+struct OverrideCase {
+    std::string name;
+    TOverride o;
+    unsigned char byte;
+};
+
+class GrblOverrideByte : public GrblLink, public ::testing::WithParamInterface<OverrideCase> {};
+
+TEST_P(GrblOverrideByte, IsSentAloneAtOnce) {
+    // Even with lines unanswered: it never enters the input buffer.
+    link->SendCommandLine("G4P1");
+    transport.Take();
+    EXPECT_TRUE(link->Override(GetParam().o));
+    EXPECT_EQ(transport.Take(), std::string(1, static_cast<char>(GetParam().byte)));
+    EXPECT_EQ(link->UnansweredBytes(), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GrblOverrideByte,
+                         ::testing::Values(OverrideCase{"FeedReset", TOverride::FeedReset, 0x90},
+                                           OverrideCase{"FeedPlus10", TOverride::FeedPlus10, 0x91},
+                                           OverrideCase{"FeedMinus10", TOverride::FeedMinus10, 0x92},
+                                           OverrideCase{"FeedPlus1", TOverride::FeedPlus1, 0x93},
+                                           OverrideCase{"FeedMinus1", TOverride::FeedMinus1, 0x94},
+                                           OverrideCase{"RapidFull", TOverride::RapidFull, 0x95},
+                                           OverrideCase{"RapidHalf", TOverride::RapidHalf, 0x96},
+                                           OverrideCase{"RapidQuarter", TOverride::RapidQuarter, 0x97},
+                                           OverrideCase{"PowerReset", TOverride::PowerReset, 0x99},
+                                           OverrideCase{"PowerPlus10", TOverride::PowerPlus10, 0x9A},
+                                           OverrideCase{"PowerMinus10", TOverride::PowerMinus10, 0x9B},
+                                           OverrideCase{"PowerPlus1", TOverride::PowerPlus1, 0x9C},
+                                           OverrideCase{"PowerMinus1", TOverride::PowerMinus1, 0x9D}),
+                         [](const ::testing::TestParamInfo<OverrideCase>& p) { return p.param.name; });
+
+TEST_F(GrblLink, OverridesAreNotSentToAnOlderGrbl) {
+    link->Close();
+    ASSERT_EQ(link->Open({"/dev/ttyFake", 115200}), TLinkError::None);
+    transport.Receive("\r\nGrbl 0.9j ['$' for help]\r\n");
+    AnswerAll();
+    transport.Take();
+    EXPECT_FALSE(link->Grbl11());
+    EXPECT_FALSE(link->Override(TOverride::FeedPlus10));
+    EXPECT_EQ(transport.Take(), "");
+    link->Close();
+    EXPECT_FALSE(link->Override(TOverride::FeedPlus10)) << "disconnected";
+}
+
+TEST_F(GrblLink, TheOverridesFollowTheOvFieldAndARestart) {
+    EXPECT_TRUE(link->Grbl11());
+    transport.Receive("<Run|WPos:0.000,0.000,0.000|FS:500,0>\r\n");
+    EXPECT_EQ(link->Overrides(), TGrblOverrides{});
+    EXPECT_TRUE(display.overrides.empty());
+    transport.Receive("<Run|WPos:0.000,0.000,0.000|FS:500,0|Ov:120,50,90>\r\n");
+    EXPECT_EQ(link->Overrides(), (TGrblOverrides{120, 50, 90}));
+    // Reports without the field keep it; the same values are no news.
+    transport.Receive("<Run|WPos:0.000,0.000,0.000|FS:500,0>\r\n<Idle|Ov:120,50,90>\r\n");
+    EXPECT_EQ(display.overrides.size(), 1u);
+    transport.Receive("<Idle|Ov:1x0,50,90>\r\n<Idle|Ov:120,50>\r\n");
+    EXPECT_EQ(link->Overrides(), (TGrblOverrides{120, 50, 90})) << "a broken field is ignored";
+    transport.Receive(kBanner);
+    EXPECT_EQ(link->Overrides(), TGrblOverrides{});
+    ASSERT_EQ(display.overrides.size(), 2u);
+    EXPECT_EQ(display.overrides[1], TGrblOverrides{});
+}
+
+struct BannerCase {
+    std::string line;
+    bool ok;
+    int major, minor;
+};
+
+class GrblBanner : public ::testing::TestWithParam<BannerCase> {};
+
+TEST_P(GrblBanner, GivesTheVersion) {
+    int major = -1, minor = -1;
+    EXPECT_EQ(ReadBannerVersion(GetParam().line, major, minor), GetParam().ok);
+    if (!GetParam().ok) return;
+    EXPECT_EQ(major, GetParam().major);
+    EXPECT_EQ(minor, GetParam().minor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GrblBanner,
+                         ::testing::Values(BannerCase{"Grbl 1.1h ['$' for help]", true, 1, 1},
+                                           BannerCase{"Grbl 0.9j ['$' for help]", true, 0, 9},
+                                           BannerCase{"Grbl 1.10 ['$' for help]", true, 1, 10},
+                                           BannerCase{"Grbl x.1", false, 0, 0},
+                                           BannerCase{"Grbl 1", false, 0, 0},
+                                           BannerCase{"[MSG:Grbl 1.1]", false, 0, 0}),
+                         [](const ::testing::TestParamInfo<BannerCase>& p) {
+                             return "Case" + std::to_string(p.index);
+                         });
 
 TEST(GrblMacros, SplitAtSemicolons) {
     EXPECT_EQ(SplitMacro("G0X0;G0Y0;"), (std::vector<std::string>{"G0X0", "G0Y0"}));

@@ -198,6 +198,7 @@ void TfrmGRBL::Build() {
     tabs_->addTab(BuildMachineTab(), "Machine Control");
     tabs_->addTab(BuildFileTab(), "File");
     tabs_->addTab(BuildMacroTab(), "Macros");
+    tabs_->addTab(BuildOverrideTab(), "Overrides");
     top->addWidget(tabs_, 1);
 
     grpOutput_ = Group(this, "grpGRBLOutput", "Output");
@@ -384,6 +385,69 @@ QWidget* TfrmGRBL::BuildMacroTab() {
     return page;
 }
 
+QWidget* TfrmGRBL::BuildOverrideTab() {
+    tabOverrides_ = new QWidget;
+    tabOverrides_->setObjectName("tabGrblOverrides");
+    auto* layout = new QVBoxLayout(tabOverrides_);
+    struct TButton {
+        const char* name;
+        const char* text;
+        TOverride o;
+    };
+    auto row = [&](const char* group, const char* title, const char* value, QLabel*& label,
+                   std::initializer_list<TButton> buttons) {
+        QGroupBox* box = Group(tabOverrides_, group, title);
+        auto* line = new QHBoxLayout(box);
+        label = Label(box, value, "100%");
+        label->setMinimumWidth(48);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setStyleSheet("font-weight: bold;");
+        line->addWidget(label);
+        for (const TButton& b : buttons) {
+            QPushButton* button = Button(box, b.name, b.text);
+            const TOverride o = b.o;
+            connect(button, &QPushButton::clicked, this, [this, o] { SendOverride(o); });
+            line->addWidget(button);
+        }
+        layout->addWidget(box);
+    };
+    row("grpGRBLFeedOv", "Feed", "lblGRBLFeedOv", lblFeedOv_,
+        {{"sbtGRBLFeedMinus10", "-10", TOverride::FeedMinus10},
+         {"sbtGRBLFeedMinus1", "-1", TOverride::FeedMinus1},
+         {"sbtGRBLFeedPlus1", "+1", TOverride::FeedPlus1},
+         {"sbtGRBLFeedPlus10", "+10", TOverride::FeedPlus10},
+         {"sbtGRBLFeedReset", "Reset", TOverride::FeedReset}});
+    row("grpGRBLRapidOv", "Rapid", "lblGRBLRapidOv", lblRapidOv_,
+        {{"sbtGRBLRapid25", "25%", TOverride::RapidQuarter},
+         {"sbtGRBLRapid50", "50%", TOverride::RapidHalf},
+         {"sbtGRBLRapid100", "100%", TOverride::RapidFull}});
+    row("grpGRBLPowerOv", "Laser power", "lblGRBLPowerOv", lblPowerOv_,
+        {{"sbtGRBLPowerMinus10", "-10", TOverride::PowerMinus10},
+         {"sbtGRBLPowerMinus1", "-1", TOverride::PowerMinus1},
+         {"sbtGRBLPowerPlus1", "+1", TOverride::PowerPlus1},
+         {"sbtGRBLPowerPlus10", "+10", TOverride::PowerPlus10},
+         {"sbtGRBLPowerReset", "Reset", TOverride::PowerReset}});
+    auto* help = Label(tabOverrides_, "lblGRBLOverrideHelp",
+                       "Changes act at once, also during a job. Feed and power: 10 to 200 %.");
+    help->setWordWrap(true);
+    layout->addWidget(help);
+    layout->addStretch(1);
+    return tabOverrides_;
+}
+
+void TfrmGRBL::SendOverride(TOverride o) {
+    if (!link_ || !connected_) return;
+    if (!link_->Call<bool>([o](TGRBLCnc& l) { return l.Override(o); }))
+        Message(GrblMessage(session_.Language, "msgNoOverrides",
+                            "The controller is no GRBL 1.1: it has no real-time overrides."));
+}
+
+void TfrmGRBL::ShowOverrides(const TGrblOverrides& ov) {
+    lblFeedOv_->setText(QString::number(ov.feed) + QLatin1Char('%'));
+    lblRapidOv_->setText(QString::number(ov.rapid) + QLatin1Char('%'));
+    lblPowerOv_->setText(QString::number(ov.power) + QLatin1Char('%'));
+}
+
 void TfrmGRBL::ConnectControls() {
     connect(sbtRefresh_, &QPushButton::clicked, this, [this] { RefreshPorts(); });
     connect(sbtOpen_, &QPushButton::clicked, this, [this] { OpenOrClose(); });
@@ -472,6 +536,7 @@ void TfrmGRBL::showEvent(QShowEvent* event) {
     cboStreamMode_->setItemText(1, GrblMessage(session_.Language, "itemSendResponse", "Send and wait"));
     SetStreamMode(LoadStreamMode(session_.Config.ConfigFile));
     ShowAcknowledged(0, 0);
+    ShowOverrides({});
     RefreshPorts();
     SetCompact(false);
     ShowConnected(false);
@@ -552,7 +617,7 @@ void TfrmGRBL::ShowConnected(bool connected) {
 
 void TfrmGRBL::UpdateEnabling() {
     for (QWidget* w : std::initializer_list<QWidget*>{sbtReset_, grpStatus_, grpOutput_, tabFile_,
-                                                      grpCommand_, grpJog_, grpCompactFile_})
+                                                      grpCommand_, grpJog_, grpCompactFile_, tabOverrides_})
         w->setEnabled(connected_);
     sbtSend_->setEnabled(connected_ && !streaming_ && !fileName_.isEmpty());
     cboStreamMode_->setEnabled(!streaming_);
@@ -594,6 +659,7 @@ void TfrmGRBL::ApplyNews() {
     }
     if (news.counter) txtCounter_->setText(Q(*news.counter));
     if (news.acknowledged) ShowAcknowledged(news.acknowledged->line, news.acknowledged->pass);
+    if (news.overrides) ShowOverrides(*news.overrides);
     if (news.position && markerOn_) marker_.Move(news.position->x, news.position->y, news.position->z);
     if (news.connected != connected_) ShowConnected(news.connected);
     for (const auto& event : news.events) {

@@ -89,6 +89,9 @@ private:
     QWidget* BuildMachineTab();
     QWidget* BuildFileTab();
     QWidget* BuildMacroTab();
+    QWidget* BuildOverrideTab();
+    void SendOverride(TOverride o);
+    void ShowOverrides(const TGrblOverrides& ov);
     void ConnectControls();
     void ApplyNews();
     void ShowConnected(bool connected);
@@ -175,6 +178,11 @@ private:
     QWidget* streamBoxHome_ = nullptr;  // the file tab's place for it
     QGroupBox* grpCompactFile_ = nullptr;
     QLineEdit* txtMacro_[TGRBLCont::kMacroCount] = {};
+    // Overrides
+    QWidget* tabOverrides_ = nullptr;
+    QLabel* lblFeedOv_ = nullptr;
+    QLabel* lblRapidOv_ = nullptr;
+    QLabel* lblPowerOv_ = nullptr;
     // Output
     QGroupBox* grpOutput_ = nullptr;
     QListWidget* lstOutput_ = nullptr;

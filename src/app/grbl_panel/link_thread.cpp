@@ -37,6 +37,9 @@ public:
     void LineCounterChanged(const std::string& text) override {
         Change([&] { news_.counter = text; });
     }
+    void OverridesChanged(const TGrblOverrides& ov) override {
+        Change([&] { news_.overrides = ov; });
+    }
     void LineAcknowledged(int line, int pass) override {
         Change([&] { news_.acknowledged = TLinkNews::TAcknowledged{line, pass}; });
     }
@@ -51,6 +54,7 @@ public:
         news_.status.reset();
         news_.counter.reset();
         news_.acknowledged.reset();
+        news_.overrides.reset();
         news_.position.reset();
         news.outputFirst = outputFirst_;
         news.outputEnd = outputFirst_ + static_cast<long long>(output_.size());

@@ -39,6 +39,7 @@ struct TLinkNews {
         int line, pass;
     };
     std::optional<TAcknowledged> acknowledged;  // the newest acknowledged line
+    std::optional<TGrblOverrides> overrides;    // the newest overrides
     struct TPosition {
         double x, y, z;
     };
