@@ -306,6 +306,9 @@ TLinkError TGRBLCnc::Open(const TSerialSettings& settings) {
     ForgetOwed();
     received_.clear();
     grbl11_ = false;  // until its banner says otherwise
+    settings_.clear();
+    machinePos_.reset();
+    workOffset_.reset();
     if (overrides_ != TGrblOverrides{}) {
         overrides_ = {};
         if (display_) display_->OverridesChanged(overrides_);
@@ -433,14 +436,124 @@ bool TGRBLCnc::SendCommandLine(std::string_view text) {
     return true;
 }
 
+namespace {
+
+// How far a continuous jog goes when no soft limit bounds it: further than
+// any laser table, so only the release ends it.
+constexpr double kOpenJogMm = 10000;
+
+int JogIndex(TJogAxis axis) {
+    return static_cast<int>(axis) / 2;
+}
+bool JogPlus(TJogAxis axis) {
+    return static_cast<int>(axis) % 2 == 1;
+}
+
+}  // namespace
+
 bool TGRBLCnc::Jog(TJogAxis axis, std::string_view step) {
     static constexpr const char* kAxis[] = {"X-", "X", "Y-", "Y", "Z-", "Z"};
     const std::string_view typed = TrimBlanks(step);
     const auto value = ParseDouble(typed);
     if (!connected_ || !value || !std::isfinite(*value) || *value <= 0) return false;
-    SendLines("G91G0" + std::string(kAxis[static_cast<int>(axis)]) + std::string(typed) + "\r\n");
-    SendLines("G90\r\n");
+    if (!grbl11_) {
+        SendLines("G91G0" + std::string(kAxis[static_cast<int>(axis)]) + std::string(typed) + "\r\n");
+        SendLines("G90\r\n");
+        return true;
+    }
+    double distance = JogPlus(axis) ? *value : -*value;
+    const auto travel = SoftLimitTravel();
+    if (travel && machinePos_) {
+        // A jog past a soft limit is refused whole (error:15); stopping at
+        // the limit is what the user wants.
+        const int i = JogIndex(axis);
+        const double at = (*machinePos_)[static_cast<std::size_t>(i)];
+        const double target = std::clamp(at + distance, -(*travel)[static_cast<std::size_t>(i)], 0.0);
+        distance = target - at;
+        if (std::abs(distance) < 0.0005) return false;
+    }
+    SendJog(axis, distance, false);
     return true;
+}
+
+bool TGRBLCnc::JogStart(TJogAxis axis) {
+    if (!connected_ || !grbl11_) return false;
+    if (const auto travel = SoftLimitTravel()) {
+        // To the limit in machine coordinates: right however stale the last
+        // reported position is.
+        const double limit = JogPlus(axis) ? 0.0 : -(*travel)[static_cast<std::size_t>(JogIndex(axis))];
+        if (machinePos_ &&
+            std::abs((*machinePos_)[static_cast<std::size_t>(JogIndex(axis))] - limit) < 0.0005)
+            return false;
+        SendJog(axis, limit, true);
+    } else {
+        SendJog(axis, JogPlus(axis) ? kOpenJogMm : -kOpenJogMm, false);
+    }
+    return true;
+}
+
+void TGRBLCnc::JogStop() {
+    if (grbl11_) SendRealTime('\x85');
+}
+
+void TGRBLCnc::SendJog(TJogAxis axis, double value, bool machineCoords) {
+    static constexpr char kLetter[] = {'X', 'Y', 'Z'};
+    SendLines(std::string("$J=G21") + (machineCoords ? "G53" : "G91") + kLetter[JogIndex(axis)] +
+              TrimZeros(FormatFixed(value, 3)) + "F" + TrimZeros(FormatFixed(jogFeed_, 3)) + "\r\n");
+}
+
+void TGRBLCnc::SetJogFeed(double mmPerMin) {
+    if (std::isfinite(mmPerMin) && mmPerMin > 0) jogFeed_ = mmPerMin;
+}
+
+std::optional<std::array<double, 3>> TGRBLCnc::SoftLimitTravel() const {
+    const auto on = settings_.find(20);
+    if (on == settings_.end() || ParseDouble(on->second).value_or(0) == 0) return std::nullopt;
+    std::array<double, 3> travel{};
+    for (int i = 0; i < 3; ++i) {
+        const auto it = settings_.find(130 + i);
+        const auto value = it == settings_.end() ? std::nullopt : ParseDouble(it->second);
+        if (!value || !std::isfinite(*value) || *value <= 0) return std::nullopt;
+        travel[static_cast<std::size_t>(i)] = *value;
+    }
+    return travel;
+}
+
+void TGRBLCnc::LearnPosition(const std::vector<std::string>& fields) {
+    // Reports in inches ($13=1) give positions in inches.
+    const auto inches = settings_.find(13);
+    const double scale =
+        inches != settings_.end() && ParseDouble(inches->second).value_or(0) != 0 ? 25.4 : 1.0;
+    auto three = [&](std::size_t i) -> std::optional<std::array<double, 3>> {
+        if (i + 3 >= fields.size()) return std::nullopt;
+        std::array<double, 3> v{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto d = ParseDouble(fields[i + 1 + k]);
+            if (!d || !std::isfinite(*d)) return std::nullopt;
+            v[k] = *d * scale;
+        }
+        return v;
+    };
+    std::optional<std::array<double, 3>> work;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i] == "WCO") {
+            if (auto v = three(i)) workOffset_ = v;
+        } else if (fields[i] == "MPos") {
+            if (auto v = three(i)) machinePos_ = v;
+        } else if (fields[i] == "WPos") {
+            work = three(i);
+        }
+    }
+    if (work) {
+        // GRBL 1.1 sends WCO only now and then; without one yet the machine
+        // position stays unknown rather than wrong.
+        if (workOffset_)
+            machinePos_ =
+                std::array<double, 3>{(*work)[0] + (*workOffset_)[0], (*work)[1] + (*workOffset_)[1],
+                                      (*work)[2] + (*workOffset_)[2]};
+        else
+            machinePos_.reset();
+    }
 }
 
 void TGRBLCnc::ZeroAxis(TZeroAxis axis) {
@@ -546,6 +659,7 @@ void TGRBLCnc::HandleLine(const std::string& line) {
         case TReplyKind::Status:
             statusFields_ = SplitStatusFields(line);
             LearnInputBuffer(line);
+            LearnPosition(statusFields_);
             if (TGrblOverrides ov = overrides_; ReadOverrides(statusFields_, ov) && ov != overrides_) {
                 overrides_ = ov;
                 if (display_) display_->OverridesChanged(ov);
@@ -554,6 +668,15 @@ void TGRBLCnc::HandleLine(const std::string& line) {
             if (display_) display_->ReplyReceived(line, kind);
             return;
         case TReplyKind::Other:
+            if (line.size() > 3 && line[0] == '$' && std::isdigit(static_cast<unsigned char>(line[1]))) {
+                // "$110=500.000", as "$$" lists them (GRBL 0.9 adds a
+                // comment after a blank).
+                const std::size_t eq = line.find('=');
+                if (eq != std::string::npos)
+                    if (const auto n = ParseInteger(std::string_view(line).substr(1, eq - 1)))
+                        settings_[static_cast<int>(*n)] = std::string(
+                            TrimBlanks(std::string_view(line).substr(eq + 1, line.find(' ', eq) - eq - 1)));
+            }
             AddOutput(WithMeaning(line));
             if (display_) display_->ReplyReceived(line, kind);
             LearnInputBuffer(line);

@@ -12,6 +12,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -249,8 +251,30 @@ public:
     // The command field's text followed by CRLF.
     bool SendCommandLine(std::string_view text);
     // step: the step list's text, a positive number ("0.5", "2.5"); any other
-    // text sends nothing.
+    // text sends nothing. GRBL 1.1 gets a "$J=" jog in millimetres at the jog
+    // feed, kept within the soft limits when the controller has them; older
+    // firmware a G91 G0 move in the units in force and G90 after it.
     bool Jog(TJogAxis axis, std::string_view step);
+    // Continuous jog while a button or key is held (GRBL 1.1 only; false and
+    // nothing sent otherwise): one "$J=" jog to the soft limit, or a long
+    // way without soft limits, that JogStop cancels.
+    bool JogStart(TJogAxis axis);
+    // The jog-cancel byte 0x85: the controller stops the jog at once and
+    // drops what is left of it. Nothing for older firmware.
+    void JogStop();
+    // The feed of "$J=" jogs in mm/min; values that are no positive number
+    // are ignored.
+    void SetJogFeed(double mmPerMin);
+    double JogFeed() const { return jogFeed_; }
+    // Every "$n=value" line the controller has listed, by n, as listed.
+    const std::map<int, std::string>& ControllerSettings() const { return settings_; }
+    // The travel of X, Y, Z in mm when the controller has soft limits on
+    // ("$20=1") and has listed "$130".."$132"; machine positions then lie
+    // in [-travel, 0].
+    std::optional<std::array<double, 3>> SoftLimitTravel() const;
+    // The machine position of the last report, in mm: MPos, or WPos plus the
+    // last WCO; none until known.
+    std::optional<std::array<double, 3>> MachinePosition() const { return machinePos_; }
     void ZeroAxis(TZeroAxis axis);
     bool SelectWorkCoords(int index);  // 0..5 for G54..G59
     int WorkCoordIndex() const { return workCoordIndex_; }
@@ -379,6 +403,14 @@ private:
     int workCoordIndex_ = 0;
     TGrblOverrides overrides_;
     bool grbl11_ = false;
+    double jogFeed_ = 1000;
+    std::map<int, std::string> settings_;
+    std::optional<std::array<double, 3>> machinePos_;
+    std::optional<std::array<double, 3>> workOffset_;
+    void LearnPosition(const std::vector<std::string>& fields);
+    // "$J=" with one axis word in mm (G21), relative or in machine
+    // coordinates (G53).
+    void SendJog(TJogAxis axis, double value, bool machineCoords);
     int bannerWait_ = 0;  // ticks left to wait for the banner, 0 = not waiting
     bool awaitingBanner_ = false;
     bool streaming_ = false;

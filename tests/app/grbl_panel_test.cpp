@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -182,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonCase{"sbtGRBLParams", {"$#"}}, ButtonCase{"sbtGRBLParser", {"$G"}},
                       ButtonCase{"sbtGRBLZeroY", {"G10L20P0Y0", "G54", "$G"}},
                       ButtonCase{"sbtGRBLZeroZ", {"G10L20P0Z0", "G54", "$G"}},
-                      ButtonCase{"sbtGRBLZMinus", {"G91G0Z-1", "G90"}},
+                      ButtonCase{"sbtGRBLZMinus", {"$J=G21G91Z-1F1000"}},
                       ButtonCase{"chkGRBLCheckMode", {"$C"}}, ButtonCase{"sbtGRBLPosMode", {"$10=1"}}),
     [](const auto& p) { return std::string(p.param.button); });
 
@@ -216,9 +218,53 @@ TEST_F(GrblPanel, JogsByATypedStep) {
     Click("sbtGRBLXPlus");
     W<QComboBox>("cboGRBLStep")->setCurrentText("0.5");
     Click("sbtGRBLYMinus");
-    ASSERT_TRUE(SentWait(4));
-    EXPECT_EQ(Sent(), (std::vector<std::string>{"G91G0X2.5", "G90", "G91G0Y-0.5", "G90"}));
-    EXPECT_NE(emulator->Received().find("G91G0X2.5\r\nG90\r\n"), std::string::npos);
+    ASSERT_TRUE(SentWait(2));
+    // The emulator is a GRBL 1.1: $J= jogs at the jog feed.
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"$J=G21G91X2.5F1000", "$J=G21G91Y-0.5F1000"}));
+    EXPECT_NE(emulator->Received().find("$J=G21G91X2.5F1000\r\n"), std::string::npos);
+}
+
+TEST_F(GrblPanel, AHeldJogButtonJogsUntilItIsLetGo) {
+    Connect();
+    W<QComboBox>("cboGRBLJogFeed")->setCurrentText("600");
+    auto* button = W<QPushButton>("sbtGRBLXPlus");
+    QTest::mousePress(button, Qt::LeftButton);
+    ASSERT_TRUE(ServeUntil([&] { return emulator->Jogging(); }));
+    QTest::mouseRelease(button, Qt::LeftButton);
+    ASSERT_TRUE(ServeUntil([&] { return emulator->JogCancels() == 1; }));
+    EXPECT_FALSE(emulator->Jogging());
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"$J=G21G91X10000F600"}));
+}
+
+TEST_F(GrblPanel, ArrowKeysJogAStepWhenTappedAndContinuouslyWhenHeld) {
+    Connect();
+    QTest::keyPress(panel.get(), Qt::Key_Left);
+    QTest::keyRelease(panel.get(), Qt::Key_Left);
+    QTest::keyClick(panel.get(), Qt::Key_PageUp);
+    ASSERT_TRUE(SentWait(2));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"$J=G21G91X-1F1000", "$J=G21G91Z1F1000"}));
+    ASSERT_TRUE(ServeUntil([&] { return !emulator->Jogging(); }));  // the steps are done
+    QTest::keyPress(panel.get(), Qt::Key_Up);
+    ASSERT_TRUE(ServeUntil([&] { return emulator->Jogging(); }));
+    // The key's own repeats neither start another jog nor end this one.
+    for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+        QKeyEvent repeat(type, Qt::Key_Up, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(panel.get(), &repeat);
+    }
+    EXPECT_TRUE(emulator->Jogging());
+    QTest::keyRelease(panel.get(), Qt::Key_Up);
+    ASSERT_TRUE(ServeUntil([&] { return emulator->JogCancels() == 1; })) << emulator->Received();
+    EXPECT_EQ(Sent().size(), 3u);
+    EXPECT_EQ(Sent().back(), "$J=G21G91Y10000F1000");
+}
+
+TEST_F(GrblPanel, AJogFeedThatIsNoPositiveNumberIsRefusedWithAMessage) {
+    Connect();
+    W<QComboBox>("cboGRBLJogFeed")->setCurrentText("fast");
+    Click("sbtGRBLXPlus");
+    EXPECT_TRUE(ShownContains("The jog feed must be a positive number."));
+    Sync();
+    EXPECT_EQ(Sent().size(), 1u) << "only the sync's $G";
 }
 
 TEST_F(GrblPanel, AStepThatIsNoPositiveNumberIsRefusedWithAMessage) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <utility>
 
 #include "config/ini_file.h"
@@ -182,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"CheckMode", [](TGRBLCnc& l) { l.ToggleCheckMode(); }, "$C\r\n"},
         CommandCase{"CommandLine", [](TGRBLCnc& l) { l.SendCommandLine("G0 X10"); }, "G0 X10\r\n"},
         CommandCase{"JogYMinusHalf", [](TGRBLCnc& l) { l.Jog(TJogAxis::YMinus, "0.5"); },
-                    "G91G0Y-0.5\r\nG90\r\n"},
+                    "$J=G21G91Y-0.5F1000\r\n"},
         CommandCase{"JogZPlusTyped", [](TGRBLCnc& l) { l.Jog(TJogAxis::ZPlus, " 2.5 "); },
-                    "G91G0Z2.5\r\nG90\r\n"},
+                    "$J=G21G91Z2.5F1000\r\n"},
         CommandCase{"JogStepNotANumber", [](TGRBLCnc& l) { l.Jog(TJogAxis::XPlus, "2,5"); }, ""},
         CommandCase{"JogStepNegative", [](TGRBLCnc& l) { l.Jog(TJogAxis::XMinus, "-1"); }, ""},
         CommandCase{"ZeroAll", [](TGRBLCnc& l) { l.ZeroAxis(TZeroAxis::All); },
@@ -259,7 +260,8 @@ TEST_F(GrblLink, ACommandSentWhileStreamingIsAnsweredBeforeTheNextLine) {
     link->SetFileName(File("G1X1\nG1X2\n"));
     ASSERT_TRUE(link->StartStream(1));
     transport.Take();
-    link->Jog(TJogAxis::XPlus, "1");  // four line ends: four answers owed
+    link->SendCommandLine("G91G0X1");  // four line ends: four answers owed
+    link->SendCommandLine("G90");
     transport.Take();
     for (int i = 0; i < 4; ++i) {
         transport.Receive("ok\r\n");
@@ -744,6 +746,126 @@ INSTANTIATE_TEST_SUITE_P(Table, GrblBanner,
                          [](const ::testing::TestParamInfo<BannerCase>& p) {
                              return "Case" + std::to_string(p.index);
                          });
+
+// --- jogging ------------------------------------------------------------------
+
+// A link to a GRBL 0.9 controller.
+class GrblOldLink : public GrblLink {
+protected:
+    void SetUp() override {
+        GrblLink::SetUp();
+        link->Close();
+        ASSERT_EQ(link->Open({"/dev/ttyFake", 115200}), TLinkError::None);
+        transport.Receive("\r\nGrbl 0.9j ['$' for help]\r\n");
+        AnswerAll();
+        transport.Take();
+    }
+};
+
+TEST_F(GrblOldLink, JogsWithG91G0AndHasNoContinuousJog) {
+    EXPECT_TRUE(link->Jog(TJogAxis::YMinus, "0.5"));
+    EXPECT_EQ(transport.Take(), "G91G0Y-0.5\r\nG90\r\n");
+    EXPECT_TRUE(link->Jog(TJogAxis::ZPlus, " 2.5 "));
+    EXPECT_EQ(transport.Take(), "G91G0Z2.5\r\nG90\r\n");
+    EXPECT_FALSE(link->JogStart(TJogAxis::XPlus));
+    link->JogStop();
+    EXPECT_EQ(transport.Take(), "");
+}
+
+// Soft limits on, 300 x 200 x 50 mm of travel, and the machine at
+// X-100 Y-199.5 Z-10 (work position plus offset).
+void ListSoftLimits(FakeTransport& t) {
+    t.Receive("$13=0\r\n$20=1\r\n$130=300.000\r\n$131=200.000\r\n$132=50.000\r\nok\r\n");
+    t.Receive("<Idle|WPos:-90.000,-189.500,0.000|FS:0,0|WCO:-10.000,-10.000,-10.000>\r\n");
+}
+
+struct JogCase {
+    std::string name;
+    bool limits;
+    std::function<bool(TGRBLCnc&)> action;
+    bool sent;
+    std::string text;
+};
+
+class GrblJog : public GrblLink, public ::testing::WithParamInterface<JogCase> {};
+
+TEST_P(GrblJog, SendsItsJog) {
+    const JogCase& c = GetParam();
+    link->SetJogFeed(2400);
+    if (c.limits) ListSoftLimits(transport);
+    transport.Take();
+    EXPECT_EQ(c.action(*link), c.sent);
+    EXPECT_EQ(transport.Take(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GrblJog,
+    ::testing::Values(
+        JogCase{"StepWithoutLimits", false, [](TGRBLCnc& l) { return l.Jog(TJogAxis::XMinus, "5"); }, true,
+                "$J=G21G91X-5F2400\r\n"},
+        JogCase{"StepWithinLimits", true, [](TGRBLCnc& l) { return l.Jog(TJogAxis::XPlus, "10"); }, true,
+                "$J=G21G91X10F2400\r\n"},
+        JogCase{"StepShortenedAtTheLimit", true, [](TGRBLCnc& l) { return l.Jog(TJogAxis::YMinus, "10"); },
+                true, "$J=G21G91Y-0.5F2400\r\n"},
+        JogCase{"StepShortenedAtZero", true, [](TGRBLCnc& l) { return l.Jog(TJogAxis::ZPlus, "100"); }, true,
+                "$J=G21G91Z10F2400\r\n"},
+        JogCase{"ContinuousToTheLimit", true, [](TGRBLCnc& l) { return l.JogStart(TJogAxis::XMinus); }, true,
+                "$J=G21G53X-300F2400\r\n"},
+        JogCase{"ContinuousToMachineZero", true, [](TGRBLCnc& l) { return l.JogStart(TJogAxis::YPlus); },
+                true, "$J=G21G53Y0F2400\r\n"},
+        JogCase{"ContinuousWithoutLimits", false, [](TGRBLCnc& l) { return l.JogStart(TJogAxis::ZMinus); },
+                true, "$J=G21G91Z-10000F2400\r\n"},
+        JogCase{"Cancel", false,
+                [](TGRBLCnc& l) {
+                    l.JogStop();
+                    return true;
+                },
+                true, "\x85"}),
+    [](const ::testing::TestParamInfo<JogCase>& p) { return p.param.name; });
+
+TEST_F(GrblLink, NoJogPastALimitTheMachineIsAt) {
+    ListSoftLimits(transport);
+    transport.Receive("<Idle|WPos:-290.000,-189.500,0.000|FS:0,0>\r\n");  // at X-300
+    transport.Take();
+    EXPECT_FALSE(link->Jog(TJogAxis::XMinus, "1"));
+    EXPECT_FALSE(link->JogStart(TJogAxis::XMinus));
+    EXPECT_EQ(transport.Take(), "");
+    EXPECT_TRUE(link->Jog(TJogAxis::XPlus, "1"));
+}
+
+TEST_F(GrblLink, SoftLimitsNeedTheSettingOnAndEveryTravel) {
+    EXPECT_FALSE(link->SoftLimitTravel());
+    transport.Receive("$20=1\r\n$130=300.000\r\n$131=200.000\r\n");
+    EXPECT_FALSE(link->SoftLimitTravel()) << "no Z travel";
+    transport.Receive("$132=50.000\r\n");
+    ASSERT_TRUE(link->SoftLimitTravel());
+    EXPECT_EQ((*link->SoftLimitTravel())[1], 200);
+    transport.Receive("$20=0 (soft limits, bool)\r\n");
+    EXPECT_EQ(link->ControllerSettings().at(20), "0") << "GRBL 0.9's comment is not the value";
+    EXPECT_FALSE(link->SoftLimitTravel());
+}
+
+TEST_F(GrblLink, TheMachinePositionComesFromMPosOrFromWPosAndWco) {
+    transport.Receive("<Idle|WPos:1.000,2.000,3.000|FS:0,0>\r\n");
+    EXPECT_FALSE(link->MachinePosition()) << "no offset yet";
+    transport.Receive("<Idle|WPos:1.000,2.000,3.000|FS:0,0|WCO:10.000,20.000,30.000>\r\n");
+    EXPECT_EQ(link->MachinePosition(), (std::array<double, 3>{11, 22, 33}));
+    transport.Receive("<Idle|WPos:2.000,2.000,3.000|FS:0,0>\r\n");
+    EXPECT_EQ(link->MachinePosition(), (std::array<double, 3>{12, 22, 33})) << "the last offset holds";
+    transport.Receive("<Idle|MPos:-5.000,-6.000,-7.000|FS:0,0>\r\n");
+    EXPECT_EQ(link->MachinePosition(), (std::array<double, 3>{-5, -6, -7}));
+    transport.Receive("$13=1\r\n<Idle|MPos:-1.000,0.000,0.000|FS:0,0>\r\n");
+    EXPECT_EQ(link->MachinePosition(), (std::array<double, 3>{-25.4, 0, 0})) << "inch reports";
+}
+
+TEST_F(GrblLink, TheJogFeedTakesOnlyAPositiveNumber) {
+    link->SetJogFeed(0);
+    link->SetJogFeed(-5);
+    link->SetJogFeed(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(link->JogFeed(), 1000);
+    link->SetJogFeed(1500.5);
+    EXPECT_EQ(link->JogFeed(), 1500.5);
+}
 
 TEST(GrblMacros, SplitAtSemicolons) {
     EXPECT_EQ(SplitMacro("G0X0;G0Y0;"), (std::vector<std::string>{"G0X0", "G0Y0"}));

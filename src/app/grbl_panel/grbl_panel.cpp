@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -44,6 +45,11 @@ constexpr int kOutputHeight = 80;
 // How long news from the link may wait before the window shows it (ms).
 constexpr int kNewsIntervalMs = 30;
 
+const char* const kJogFeedItems[] = {"100", "300", "1000", "3000", "6000"};
+const char* const kDefaultJogFeed = "1000";
+// How long a jog button or key must be held before the jog goes on until
+// its release (ms).
+constexpr int kJogHoldMs = 350;
 const char* const kStepItems[] = {"0.01", "0.1", "0.5", "1", "5", "10", "50", "100"};
 const char* const kBaudItems[] = {"9600", "19200", "38400", "57600", "115200", "230400"};
 const char* const kDefaultBaud = "115200";
@@ -275,17 +281,30 @@ QWidget* TfrmGRBL::BuildMachineTab() {
                                JogButton{"sbtGRBLZMinus", "Z-", TJogAxis::ZMinus, 3, 3}}) {
         QPushButton* b = Button(grpJog_, j.name, j.text);
         const TJogAxis axis = j.axis;
-        connect(b, &QPushButton::clicked, this, [this, axis] { Jog(axis); });
+        connect(b, &QPushButton::pressed, this, [this, axis] { JogPressed(axis); });
+        connect(b, &QPushButton::released, this, [this] { JogReleased(); });
         jog->addWidget(b, j.row, j.column);
     }
-    jog->addWidget(Label(grpJog_, "lblGRBLStep", "Step size:"), 4, 0, 1, 2);
+    jog->addWidget(Label(grpJog_, "lblGRBLStep", "Step:"), 4, 0);
     cboStep_ = new QComboBox(grpJog_);
     cboStep_->setObjectName("cboGRBLStep");
     cboStep_->setEditable(true);  // any step may be typed
     cboStep_->setInsertPolicy(QComboBox::NoInsert);
     for (const char* s : kStepItems) cboStep_->addItem(QString::fromLatin1(s));
     cboStep_->setCurrentText("1");
-    jog->addWidget(cboStep_, 4, 2, 1, 2);
+    jog->addWidget(cboStep_, 4, 1);
+    jog->addWidget(Label(grpJog_, "lblGRBLJogFeed", "Feed:"), 4, 2);
+    cboJogFeed_ = new QComboBox(grpJog_);
+    cboJogFeed_->setObjectName("cboGRBLJogFeed");
+    cboJogFeed_->setEditable(true);
+    cboJogFeed_->setInsertPolicy(QComboBox::NoInsert);
+    for (const char* f : kJogFeedItems) cboJogFeed_->addItem(QString::fromLatin1(f));
+    cboJogFeed_->setCurrentText(QString::fromLatin1(kDefaultJogFeed));
+    jog->addWidget(cboJogFeed_, 4, 3);
+    jogHold_ = new QTimer(this);
+    jogHold_->setSingleShot(true);
+    jogHold_->setInterval(kJogHoldMs);
+    connect(jogHold_, &QTimer::timeout, this, [this] { JogHeld(); });
 
     auto* coords = new QHBoxLayout;
     coords->setSpacing(2);
@@ -546,6 +565,9 @@ void TfrmGRBL::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (event->spontaneous() || !link_) return;  // minimised with the main window
     for (int k = 0; k < TGRBLCont::kMacroCount; ++k) CommitMacro(k);
+    jogHold_->stop();
+    jogPressed_.reset();
+    if (std::exchange(jogContinuous_, false)) Do([](TGRBLCnc& l) { l.JogStop(); });
     link_.reset();  // closes the port and ends any stream
     streaming_ = false;
     if (markerOn_) marker_.Stop();
@@ -899,7 +921,90 @@ void TfrmGRBL::Jog(TJogAxis axis) {
         Message(GrblMessage(session_.Language, "msgBadStep", "The step size must be a positive number."));
         return;
     }
+    if (!ApplyJogFeed()) return;
     Do([axis, step](TGRBLCnc& l) { l.Jog(axis, step); });
+}
+
+bool TfrmGRBL::ApplyJogFeed() {
+    const auto feed = ParseDouble(TrimBlanks(cboJogFeed_->currentText().toStdString()));
+    if (!feed || !std::isfinite(*feed) || *feed <= 0) {
+        Message(GrblMessage(session_.Language, "msgBadJogFeed", "The jog feed must be a positive number."));
+        return false;
+    }
+    Do([f = *feed](TGRBLCnc& l) { l.SetJogFeed(f); });
+    return true;
+}
+
+void TfrmGRBL::JogPressed(TJogAxis axis) {
+    if (!connected_ || jogPressed_) return;
+    jogPressed_ = axis;
+    jogContinuous_ = false;
+    jogHold_->start();
+}
+
+void TfrmGRBL::JogHeld() {
+    if (!jogPressed_ || !link_ || !connected_ || !ApplyJogFeed()) return;
+    const TJogAxis axis = *jogPressed_;
+    // False for GRBL 0.9 (the release then jogs a step) and at a limit.
+    jogContinuous_ = link_->Call<bool>([axis](TGRBLCnc& l) { return l.JogStart(axis); });
+    if (!jogContinuous_) jogPressed_.reset();
+}
+
+void TfrmGRBL::JogReleased() {
+    if (jogHold_->isActive()) {
+        jogHold_->stop();
+        const auto axis = jogPressed_;
+        jogPressed_.reset();
+        if (axis) Jog(*axis);
+        return;
+    }
+    jogPressed_.reset();
+    if (std::exchange(jogContinuous_, false)) Do([](TGRBLCnc& l) { l.JogStop(); });
+}
+
+namespace {
+
+std::optional<TJogAxis> JogKey(int key) {
+    switch (key) {
+        case Qt::Key_Left:
+            return TJogAxis::XMinus;
+        case Qt::Key_Right:
+            return TJogAxis::XPlus;
+        case Qt::Key_Down:
+            return TJogAxis::YMinus;
+        case Qt::Key_Up:
+            return TJogAxis::YPlus;
+        case Qt::Key_PageDown:
+            return TJogAxis::ZMinus;
+        case Qt::Key_PageUp:
+            return TJogAxis::ZPlus;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void TfrmGRBL::keyPressEvent(QKeyEvent* event) {
+    const auto axis = JogKey(event->key());
+    if (!axis || !connected_ || compact_) return QWidget::keyPressEvent(event);
+    // A held key repeats its press; only the first one counts.
+    if (!event->isAutoRepeat()) JogPressed(*axis);
+    event->accept();
+}
+
+void TfrmGRBL::keyReleaseEvent(QKeyEvent* event) {
+    const auto axis = JogKey(event->key());
+    if (!axis) return QWidget::keyReleaseEvent(event);
+    if (!event->isAutoRepeat()) JogReleased();
+    event->accept();
+}
+
+void TfrmGRBL::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A key let go in another window never reaches this one: a continuous
+    // jog must not outlive the focus.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && jogContinuous_) JogReleased();
 }
 
 void TfrmGRBL::SetPositionMode(bool machine) {

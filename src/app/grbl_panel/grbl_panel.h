@@ -83,6 +83,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The arrow keys jog X and Y, Page Up and Page Down Z: a tap a step, a
+    // hold continuously until the key is let go.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Build();
@@ -106,6 +111,14 @@ private:
     void SetPositionMode(bool machine);
     void SetShowPosition(bool on);
     void Jog(TJogAxis axis);
+    // A jog button or key went down or up: a short press jogs a step, a
+    // longer one jogs until the release.
+    void JogPressed(TJogAxis axis);
+    void JogReleased();
+    void JogHeld();
+    // The jog feed field's value sent to the link; false (with a message)
+    // when it is no positive number.
+    bool ApplyJogFeed();
     void Message(const QString& text);
     // Posts a command to the link when it runs.
     void Do(std::function<void(TGRBLCnc&)> f);
@@ -159,6 +172,10 @@ private:
     QLineEdit* txtCommand_ = nullptr;
     QGroupBox* grpJog_ = nullptr;
     QComboBox* cboStep_ = nullptr;
+    QComboBox* cboJogFeed_ = nullptr;
+    QTimer* jogHold_ = nullptr;
+    std::optional<TJogAxis> jogPressed_;
+    bool jogContinuous_ = false;
     QButtonGroup* workCoords_ = nullptr;
     QWidget* tabFile_ = nullptr;
     QLabel* lblFileName_ = nullptr;
