@@ -82,7 +82,11 @@ public:
     std::optional<TStreamResult> finished;
     int repeat = 1;
 
+    // The first error reply since it was cleared.
+    std::optional<std::string> errorReply;
+
     void ReplyReceived(const std::string& line, TReplyKind kind) override {
+        if (kind == TReplyKind::Error && !errorReply) errorReply = line;
         if (!printReplies) return;
         if (kind == TReplyKind::Status) {
             if (!awaitingStatus) return;  // the poll's, not the user's
@@ -197,11 +201,16 @@ int GrblOverSerial(const GrblRequest& request, CliEnv& env) {
         } else if (text == "~") {
             link.Resume();
         } else {
+            session.errorReply.reset();
             link.SendCommandLine(text);
             answered = session.RunUntil([&] { return link.Idle(); }, kAnswerTimeout);
         }
         if (session.Lost()) throw UserError(session.LostText());
         if (!answered) throw UserError("no answer from the controller to \"" + text + "\"");
+        if (request.stopAtError && session.errorReply)
+            throw UserError(
+                "the controller refused " + text + ": " + WithMeaning(*session.errorReply) +
+                (&text == &request.texts.front() ? std::string() : "; the settings before it were written"));
     }
     return 0;
 }

@@ -23,6 +23,9 @@ struct GrblRequest {
     std::string port;
     int baud = 115200;
     std::vector<std::string> texts;
+    // Every text must be answered "ok": the first error reply ends the run
+    // with a UserError naming the text (settings being restored).
+    bool stopAtError = false;
 };
 
 // Option helpers shared by both subcommands (cmd_stream.cpp).

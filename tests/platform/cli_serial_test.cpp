@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -113,6 +114,46 @@ TEST_F(CliSerial, GrblSavesTheMachineItReads) {
     const TMachineProfile expected;
     EXPECT_EQ(LoadMachineProfile(file), expected);
     EXPECT_THAT(run.out, HasSubstr("16 planner blocks, X 500 mm/min 10 mm/s^2"));
+}
+
+TEST_F(CliSerial, SettingsAreListedWithNamesBackedUpAndRestored) {
+    const CliRun list = RunCommand({"grbl", "--port", emulator.PortPath(), "--settings"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 34);
+    EXPECT_THAT(list.out, HasSubstr("\n$32=0 (Laser-mode enable, boolean): "));
+    EXPECT_THAT(list.out, HasSubstr("\n$130=200.000 (X-axis maximum travel, millimeters): "));
+
+    const std::string backup = (dir / "laser.txt").string();
+    const CliRun saved = RunCommand({"grbl", "--port", emulator.PortPath(), "--backup", backup});
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.out, "Saved 34 settings in " + backup + "\n");
+    std::string text = test::ReadText(backup);
+    EXPECT_THAT(text, HasSubstr("\n$32=0\n$100=250.000\n"));
+
+    // Another machine's values go back in, each alone and answered.
+    for (auto [from, to] : {std::pair{"$32=0", "$32=1"}, std::pair{"$130=200.000", "$130=410.000"}})
+        text.replace(text.find(from), std::string(from).size(), to);
+    test::WriteText(backup, text);
+    const CliRun restored = RunCommand({"grbl", "--port", emulator.PortPath(), "--restore", backup});
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(restored.out, "Restored 34 settings\n");
+    EXPECT_TRUE(emulator.NotAlone().empty());
+    const CliRun again = RunCommand({"grbl", "--port", emulator.PortPath(), "--settings"});
+    EXPECT_THAT(again.out, HasSubstr("\n$32=1 (Laser-mode enable"));
+    EXPECT_THAT(again.out, HasSubstr("\n$130=410.000 (X-axis"));
+}
+
+TEST_F(CliSerial, RestoringStopsAtTheFirstSettingTheControllerRefuses) {
+    const std::string backup = (dir / "other.txt").string();
+    test::WriteText(backup, "$32=1\n$99=5\n$130=410\n");
+    const CliRun run = RunCommand({"grbl", "--port", emulator.PortPath(), "--restore", backup});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(
+        run.err,
+        "vornik-cli grbl: the controller refused $99=5: error:3 (unknown $ command); the settings before "
+        "it were written\n");
+    const std::vector<std::string> lines = emulator.Lines();
+    EXPECT_EQ(lines.back(), "$99=5") << "nothing after the refused one";
 }
 
 TEST(CliSerialPort, APortThatDoesNotExistExitsOneWithOneLine) {
