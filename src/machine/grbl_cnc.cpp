@@ -359,6 +359,9 @@ bool TGRBLCnc::Idle() const {
 }
 
 void TGRBLCnc::ForgetOwed() {
+    // A setting not answered yet may not have been written.
+    settingQueue_.clear();
+    settingOwed_ = false;
     owed_.clear();
     unansweredBytes_ = 0;
     waitForAnswers_ = false;
@@ -596,6 +599,21 @@ void TGRBLCnc::Reset() {
     if (streaming_) FinishStream(TStreamEnd::Stopped);
 }
 
+bool TGRBLCnc::WriteSettings(std::vector<std::pair<int, std::string>> settings) {
+    if (!connected_ || streaming_ || WritingSettings() || settings.empty()) return false;
+    settingQueue_.assign(std::make_move_iterator(settings.begin()), std::make_move_iterator(settings.end()));
+    PumpSettings();
+    return true;
+}
+
+void TGRBLCnc::PumpSettings() {
+    if (settingOwed_ || settingQueue_.empty() || !owed_.empty() || awaitingBanner_) return;
+    const auto& [number, value] = settingQueue_.front();
+    // LF alone: one answer, and no byte arriving while the EEPROM is written.
+    SendLines("$" + std::to_string(number) + "=" + value + "\n");
+    settingOwed_ = connected_;
+}
+
 bool TGRBLCnc::Override(TOverride o) {
     if (!connected_ || !grbl11_) return false;
     SendRealTime(OverrideByte(o));
@@ -638,6 +656,18 @@ void TGRBLCnc::HandleLine(const std::string& line) {
                 unansweredBytes_ -= answer.bytes;
             }
             const bool noise = kind == TReplyKind::Ok && answer.emptyLine;
+            if (settingOwed_ && !answer.emptyLine && !settingQueue_.empty()) {
+                settingOwed_ = false;
+                const auto [number, value] = settingQueue_.front();
+                settingQueue_.pop_front();
+                if (kind == TReplyKind::Ok) {
+                    settings_[number] = value;
+                    if (display_) display_->SettingsChanged(settings_);
+                } else {
+                    settingQueue_.clear();
+                }
+                if (display_) display_->SettingAnswered(number, value, kind == TReplyKind::Ok, line);
+            }
             if (display_ && !noise) display_->ReplyReceived(line, kind);
             if (kind == TReplyKind::Error) {
                 AddOutput(WithMeaning(line));
@@ -654,6 +684,7 @@ void TGRBLCnc::HandleLine(const std::string& line) {
                 if (display_) display_->LineAcknowledged(answer.line, answer.pass);
             }
             PumpStream();
+            PumpSettings();
             return;
         }
         case TReplyKind::Status:
@@ -673,9 +704,11 @@ void TGRBLCnc::HandleLine(const std::string& line) {
                 // comment after a blank).
                 const std::size_t eq = line.find('=');
                 if (eq != std::string::npos)
-                    if (const auto n = ParseInteger(std::string_view(line).substr(1, eq - 1)))
+                    if (const auto n = ParseInteger(std::string_view(line).substr(1, eq - 1))) {
                         settings_[static_cast<int>(*n)] = std::string(
                             TrimBlanks(std::string_view(line).substr(eq + 1, line.find(' ', eq) - eq - 1)));
+                        if (display_) display_->SettingsChanged(settings_);
+                    }
             }
             AddOutput(WithMeaning(line));
             if (display_) display_->ReplyReceived(line, kind);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "machine/grbl_transport.h"
@@ -202,6 +203,13 @@ public:
     // newest it has answered.
     virtual void LineAcknowledged(int /*line*/, int /*pass*/) {}
     virtual void StreamFinished(const TStreamResult& /*result*/) {}
+    // The controller listed a setting or took a written one: all it has
+    // listed, by number.
+    virtual void SettingsChanged(const std::map<int, std::string>& /*settings*/) {}
+    // The answer to a setting written by WriteSettings: ok, or the error
+    // reply (which ends the writing).
+    virtual void SettingAnswered(int /*number*/, const std::string& /*value*/, bool /*ok*/,
+                                 const std::string& /*reply*/) {}
 };
 
 class TGRBLCnc final : public ITransportEvents {
@@ -268,6 +276,13 @@ public:
     double JogFeed() const { return jogFeed_; }
     // Every "$n=value" line the controller has listed, by n, as listed.
     const std::map<int, std::string>& ControllerSettings() const { return settings_; }
+    // Writes settings one after the other, each sent alone once everything
+    // before it is answered (the controller writes its EEPROM and hears
+    // nothing meanwhile), and stops at the first error reply. False, nothing
+    // sent, while disconnected, streaming or still writing, or for an empty
+    // list.
+    bool WriteSettings(std::vector<std::pair<int, std::string>> settings);
+    bool WritingSettings() const { return !settingQueue_.empty() || settingOwed_; }
     // The travel of X, Y, Z in mm when the controller has soft limits on
     // ("$20=1") and has listed "$130".."$132"; machine positions then lie
     // in [-travel, 0].
@@ -405,6 +420,9 @@ private:
     bool grbl11_ = false;
     double jogFeed_ = 1000;
     std::map<int, std::string> settings_;
+    std::deque<std::pair<int, std::string>> settingQueue_;
+    bool settingOwed_ = false;  // the first answer owed is the setting's
+    void PumpSettings();
     std::optional<std::array<double, 3>> machinePos_;
     std::optional<std::array<double, 3>> workOffset_;
     void LearnPosition(const std::vector<std::string>& fields);

@@ -70,6 +70,10 @@ public:
     }
     void StreamFinished(const TStreamResult& result) override { finished.push_back(result); }
     void OverridesChanged(const TGrblOverrides& ov) override { overrides.push_back(ov); }
+    void SettingsChanged(const std::map<int, std::string>& s) override { settings = s; }
+    void SettingAnswered(int n, const std::string& value, bool ok, const std::string& reply) override {
+        settingAnswers.push_back("$" + std::to_string(n) + "=" + value + (ok ? " " : " refused ") + reply);
+    }
     void LineAcknowledged(int line, int pass) override { acknowledged.push_back({line, pass}); }
     void LinkLost(TLinkError error) override { lost.push_back(error); }
 
@@ -81,6 +85,8 @@ public:
     std::vector<TLinkError> lost;
     std::vector<std::pair<int, int>> acknowledged;
     std::vector<TGrblOverrides> overrides;
+    std::map<int, std::string> settings;
+    std::vector<std::string> settingAnswers;
 };
 
 constexpr char kBanner[] = "\r\nGrbl 1.1h ['$' for help]\r\n";
@@ -865,6 +871,46 @@ TEST_F(GrblLink, TheJogFeedTakesOnlyAPositiveNumber) {
     EXPECT_EQ(link->JogFeed(), 1000);
     link->SetJogFeed(1500.5);
     EXPECT_EQ(link->JogFeed(), 1500.5);
+}
+
+// --- settings -------------------------------------------------------------------
+
+TEST_F(GrblLink, SettingsAreWrittenOneAtATimeEachAfterTheAnswerToTheOneBefore) {
+    link->SendCommandLine("$G");
+    transport.Take();
+    ASSERT_TRUE(link->WriteSettings({{32, "1"}, {130, "410.000"}}));
+    EXPECT_EQ(transport.Take(), "") << "not while a command is unanswered";
+    EXPECT_FALSE(link->WriteSettings({{0, "10"}})) << "already writing";
+    transport.Receive("[GC:G0]\r\nok\r\nok\r\n");
+    EXPECT_EQ(transport.Take(), "$32=1\n");
+    transport.Receive("ok\r\n");
+    EXPECT_EQ(transport.Take(), "$130=410.000\n");
+    EXPECT_TRUE(link->WritingSettings());
+    transport.Receive("ok\r\n");
+    EXPECT_FALSE(link->WritingSettings());
+    EXPECT_EQ(display.settingAnswers, (std::vector<std::string>{"$32=1 ok", "$130=410.000 ok"}));
+    EXPECT_EQ(display.settings, (std::map<int, std::string>{{32, "1"}, {130, "410.000"}}));
+}
+
+TEST_F(GrblLink, AnErrorStopsTheWritingOfSettings) {
+    transport.Receive("$32=0\r\n$130=200.000\r\n");
+    EXPECT_EQ(display.settings.at(130), "200.000") << "learnt from a listing";
+    ASSERT_TRUE(link->WriteSettings({{32, "1"}, {99, "5"}, {130, "410"}}));
+    transport.Receive("ok\r\n");
+    EXPECT_EQ(transport.Take(), "$32=1\n$99=5\n");
+    transport.Receive("error:3\r\n");
+    EXPECT_EQ(transport.Take(), "");
+    EXPECT_FALSE(link->WritingSettings());
+    EXPECT_EQ(display.settingAnswers.back(), "$99=5 refused error:3");
+    EXPECT_EQ(link->ControllerSettings().at(130), "200.000");
+    EXPECT_EQ(link->ControllerSettings().at(32), "1");
+}
+
+TEST_F(GrblLink, NoSettingsAreWrittenWhileStreaming) {
+    link->SetFileName(File("G0X1\n"));
+    ASSERT_TRUE(link->StartStream(1));
+    EXPECT_FALSE(link->WriteSettings({{32, "1"}}));
+    EXPECT_FALSE(link->WriteSettings({})) << "nothing to write";
 }
 
 TEST(GrblMacros, SplitAtSemicolons) {
