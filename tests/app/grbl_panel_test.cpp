@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
@@ -480,6 +481,53 @@ TEST_F(GrblPanel, OverrideButtonsSendTheirBytesAndTheReportedValuesAreShown) {
     EXPECT_EQ((emulator->Overrides()), (std::array<int, 3>{100, 100, 100}));
     Sync();
     EXPECT_EQ(Sent().size(), 1u) << "no override byte ended up in a line";
+}
+
+TEST_F(GrblPanel, TheSettingsTabListsEditsBacksUpAndRestoresTheSettings) {
+    Connect();
+    auto* table = W<QTableWidget>("tblGRBLSettings");
+    Click("sbtGRBLBackupSettings");
+    EXPECT_TRUE(ShownContains("Read the controller's settings first."));
+    Click("sbtGRBLReadSettings");
+    ASSERT_TRUE(ServeUntil([&] { return table->rowCount() == 34; }));
+    auto row = [&](int number) {
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->item(r, 0)->text() == QString::number(number)) return r;
+        return -1;
+    };
+    const int laser = row(32);
+    ASSERT_GE(laser, 0);
+    EXPECT_EQ(table->item(laser, 2)->text(), "Laser-mode enable");
+    EXPECT_EQ(table->item(laser, 3)->text(), "boolean");
+    EXPECT_FALSE(table->item(laser, 2)->flags() & Qt::ItemIsEditable);
+
+    // An edit is written alone and shown once the controller took it.
+    table->item(laser, 1)->setText("1");
+    ASSERT_TRUE(ServeUntil([&] { return statuses.contains("$32=1 written."); }));
+    EXPECT_EQ(Sent().back(), "$32=1");
+    table->item(row(0), 1)->setText("ten");
+    EXPECT_TRUE(ShownContains("A setting's value must be a number."));
+    EXPECT_EQ(table->item(row(0), 1)->text(), "10");
+
+    const auto backup = dir / "laser.txt";
+    dialogs.Files.push_back(QString::fromStdString(backup.string()));
+    Click("sbtGRBLBackupSettings");
+    EXPECT_TRUE(
+        statuses.contains(QString("Saved 34 settings in %1.").arg(QString::fromStdString(backup.string()))));
+    EXPECT_NE(test::ReadText(backup).find("\n$32=1\n"), std::string::npos);
+
+    // A restore that the controller refuses part way says which setting.
+    test::WriteText(dir / "other.txt", "$32=0\n$99=1\n$130=410\n");
+    dialogs.Files.push_back(QString::fromStdString((dir / "other.txt").string()));
+    Click("sbtGRBLRestoreSettings");
+    ASSERT_TRUE(ServeUntil([&] { return ShownContains("The controller refused $99=1: error:3"); }));
+    EXPECT_EQ(table->item(row(32), 1)->text(), "0");
+    EXPECT_EQ(table->item(row(130), 1)->text(), "200.000");
+    dialogs.Files.push_back(QString::fromStdString(backup.string()));
+    Click("sbtGRBLRestoreSettings");
+    ASSERT_TRUE(ServeUntil([&] { return statuses.contains("Restored 34 settings."); }));
+    EXPECT_EQ(table->item(row(32), 1)->text(), "1");
+    EXPECT_TRUE(emulator->NotAlone().empty());
 }
 
 TEST_F(GrblPanel, APulledCableStopsTheStreamWithAMessageAndDisconnects) {

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -27,7 +29,9 @@
 #include "app/apply_language.h"
 #include "app/grbl_panel/grbl_texts.h"
 #include "app/grbl_panel/port_messages.h"
+#include "config/file_util.h"
 #include "config/number_format.h"
+#include "machine/grbl_settings.h"
 #include "platform/serial_ports.h"
 #include "simulation/machine_profile.h"
 
@@ -205,6 +209,7 @@ void TfrmGRBL::Build() {
     tabs_->addTab(BuildFileTab(), "File");
     tabs_->addTab(BuildMacroTab(), "Macros");
     tabs_->addTab(BuildOverrideTab(), "Overrides");
+    tabs_->addTab(BuildSettingsTab(), "Settings");
     top->addWidget(tabs_, 1);
 
     grpOutput_ = Group(this, "grpGRBLOutput", "Output");
@@ -454,6 +459,150 @@ QWidget* TfrmGRBL::BuildOverrideTab() {
     return tabOverrides_;
 }
 
+QWidget* TfrmGRBL::BuildSettingsTab() {
+    tabSettings_ = new QWidget;
+    tabSettings_->setObjectName("tabGrblSettings");
+    auto* layout = new QVBoxLayout(tabSettings_);
+    tblSettings_ = new QTableWidget(0, 4, tabSettings_);
+    tblSettings_->setObjectName("tblGRBLSettings");
+    tblSettings_->setHorizontalHeaderLabels({"$", "Value", "Name", "Unit"});
+    tblSettings_->verticalHeader()->hide();
+    tblSettings_->horizontalHeader()->setStretchLastSection(true);
+    tblSettings_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblSettings_->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(tblSettings_, 1);
+    auto* buttons = new QHBoxLayout;
+    QPushButton* read = Button(tabSettings_, "sbtGRBLReadSettings", "Read");
+    QPushButton* backup = Button(tabSettings_, "sbtGRBLBackupSettings", "Back up...");
+    QPushButton* restore = Button(tabSettings_, "sbtGRBLRestoreSettings", "Restore...");
+    buttons->addWidget(read);
+    buttons->addWidget(backup);
+    buttons->addWidget(restore);
+    layout->addLayout(buttons);
+    connect(read, &QPushButton::clicked, this, [this] { Do([](TGRBLCnc& l) { l.SendCommandLine("$$"); }); });
+    connect(backup, &QPushButton::clicked, this, [this] { BackUpSettings(); });
+    connect(restore, &QPushButton::clicked, this, [this] { RestoreSettings(); });
+    connect(tblSettings_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() == 1) SettingEdited(item->row());
+    });
+    return tabSettings_;
+}
+
+void TfrmGRBL::ShowSettings(const std::map<int, std::string>& settings) {
+    settings_ = settings;
+    const QSignalBlocker block(tblSettings_);
+    tblSettings_->setRowCount(static_cast<int>(settings.size()));
+    int row = 0;
+    for (const auto& [number, value] : settings) {
+        const TGrblSettingInfo* info = FindGrblSetting(number);
+        auto cell = [&](int column, const QString& text, bool editable) {
+            auto* item = new QTableWidgetItem(text);
+            if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            if (info) item->setToolTip(QString::fromUtf8(info->meaning));
+            tblSettings_->setItem(row, column, item);
+        };
+        cell(0, QString::number(number), false);
+        cell(1, Q(value), true);
+        cell(2, info ? QString::fromUtf8(info->name) : QString(), false);
+        cell(3, info ? QString::fromUtf8(info->unit) : QString(), false);
+        ++row;
+    }
+    tblSettings_->resizeColumnsToContents();
+}
+
+void TfrmGRBL::SettingEdited(int row) {
+    const int number = tblSettings_->item(row, 0)->text().toInt();
+    const std::string value(TrimBlanks(tblSettings_->item(row, 1)->text().toStdString()));
+    const auto old = settings_.find(number);
+    auto undo = [&] {
+        const QSignalBlocker block(tblSettings_);
+        tblSettings_->item(row, 1)->setText(old != settings_.end() ? Q(old->second) : QString());
+    };
+    if (old != settings_.end() && old->second == value) return;
+    const auto parsed = ParseDouble(value);
+    if (!parsed || !std::isfinite(*parsed)) {
+        undo();
+        Message(GrblMessage(session_.Language, "msgBadSetting", "A setting's value must be a number."));
+        return;
+    }
+    if (!link_ || !link_->Call<bool>([number, value](TGRBLCnc& l) {
+            return l.WriteSettings({{number, value}});
+        })) {
+        undo();
+        Message(GrblMessage(session_.Language, "msgSettingsBusy",
+                            "Settings are written only while connected and no program or other setting is "
+                            "being sent."));
+    }
+}
+
+void TfrmGRBL::SettingAnswered(const TLinkNews::TSettingAnswer& answer) {
+    const QString setting = QString("$%1=%2").arg(answer.number).arg(Q(answer.value));
+    if (!answer.ok) {
+        restoring_ = 0;
+        ShowSettings(settings_);  // the refused value goes back to the listed one
+        Message(GrblMessage(session_.Language, "msgSettingRefused", "The controller refused %1: %2")
+                    .replace(QLatin1String("%1"), setting)
+                    .replace(QLatin1String("%2"), Q(WithMeaning(answer.reply))));
+        return;
+    }
+    if (restoring_ > 0) {
+        if (--restoring_ == 0 && status_)
+            status_(GrblMessage(session_.Language, "msgSettingsRestored", "Restored %1 settings.")
+                        .replace(QLatin1String("%1"), QString::number(restoreTotal_)));
+    } else if (status_) {
+        status_(GrblMessage(session_.Language, "msgSettingWritten", "%1 written.")
+                    .replace(QLatin1String("%1"), setting));
+    }
+}
+
+void TfrmGRBL::BackUpSettings() {
+    if (settings_.empty()) {
+        Message(GrblMessage(session_.Language, "msgNoSettings", "Read the controller's settings first."));
+        return;
+    }
+    const QString file =
+        dialogs_.SaveFileName("grbl-settings.txt", "Text files (*.txt)|*.txt|All files (*.*)|*.*|", "txt");
+    if (file.isEmpty()) return;
+    std::vector<TGrblSetting> list;
+    for (const auto& [number, value] : settings_) list.push_back({number, value});
+    try {
+        WriteFileAtomic(file.toStdString(), GrblSettingsBackup(list));
+    } catch (const std::exception&) {
+        Message(
+            GrblMessage(session_.Language, "msgCannotWrite", "%1 cannot be written.").replace("%1", file));
+        return;
+    }
+    if (status_)
+        status_(GrblMessage(session_.Language, "msgSettingsSaved", "Saved %1 settings in %2.")
+                    .replace(QLatin1String("%1"), QString::number(list.size()))
+                    .replace(QLatin1String("%2"), file));
+}
+
+void TfrmGRBL::RestoreSettings() {
+    const QString file = dialogs_.OpenFileName(QString(), "Text files (*.txt)|*.txt|All files (*.*)|*.*|");
+    if (file.isEmpty()) return;
+    const std::optional<std::string> text = ReadFileBytes(file.toStdString());
+    if (!text) {
+        Message(GrblMessage(session_.Language, "msgCannotRead", "%1 cannot be read.").replace("%1", file));
+        return;
+    }
+    std::vector<std::pair<int, std::string>> list;
+    try {
+        for (const TGrblSetting& s : ReadGrblSettingsBackup(*text)) list.emplace_back(s.number, s.value);
+    } catch (const std::invalid_argument& e) {
+        Message(file + ": " + QString::fromStdString(e.what()));
+        return;
+    }
+    const int count = static_cast<int>(list.size());
+    if (!link_ || !link_->Call<bool>([list](TGRBLCnc& l) { return l.WriteSettings(list); })) {
+        Message(GrblMessage(session_.Language, "msgSettingsBusy",
+                            "Settings are written only while connected and no program or other setting is "
+                            "being sent."));
+        return;
+    }
+    restoring_ = restoreTotal_ = count;
+}
+
 void TfrmGRBL::SendOverride(TOverride o) {
     if (!link_ || !connected_) return;
     if (!link_->Call<bool>([o](TGRBLCnc& l) { return l.Override(o); }))
@@ -556,6 +705,8 @@ void TfrmGRBL::showEvent(QShowEvent* event) {
     SetStreamMode(LoadStreamMode(session_.Config.ConfigFile));
     ShowAcknowledged(0, 0);
     ShowOverrides({});
+    ShowSettings({});
+    restoring_ = 0;
     RefreshPorts();
     SetCompact(false);
     ShowConnected(false);
@@ -638,8 +789,9 @@ void TfrmGRBL::ShowConnected(bool connected) {
 }
 
 void TfrmGRBL::UpdateEnabling() {
-    for (QWidget* w : std::initializer_list<QWidget*>{sbtReset_, grpStatus_, grpOutput_, tabFile_,
-                                                      grpCommand_, grpJog_, grpCompactFile_, tabOverrides_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{sbtReset_, grpStatus_, grpOutput_, tabFile_, grpCommand_, grpJog_,
+                                         grpCompactFile_, tabOverrides_, tabSettings_})
         w->setEnabled(connected_);
     sbtSend_->setEnabled(connected_ && !streaming_ && !fileName_.isEmpty());
     cboStreamMode_->setEnabled(!streaming_);
@@ -682,6 +834,8 @@ void TfrmGRBL::ApplyNews() {
     if (news.counter) txtCounter_->setText(Q(*news.counter));
     if (news.acknowledged) ShowAcknowledged(news.acknowledged->line, news.acknowledged->pass);
     if (news.overrides) ShowOverrides(*news.overrides);
+    if (news.settings) ShowSettings(*news.settings);
+    for (const auto& answer : news.settingAnswers) SettingAnswered(answer);
     if (news.position && markerOn_) marker_.Move(news.position->x, news.position->y, news.position->z);
     if (news.connected != connected_) ShowConnected(news.connected);
     for (const auto& event : news.events) {

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@ class QSpinBox;
 class QTabWidget;
 class QTimer;
 class QButtonGroup;
+class QTableWidget;
 
 namespace vornik {
 
@@ -95,6 +97,12 @@ private:
     QWidget* BuildFileTab();
     QWidget* BuildMacroTab();
     QWidget* BuildOverrideTab();
+    QWidget* BuildSettingsTab();
+    void ShowSettings(const std::map<int, std::string>& settings);
+    void SettingEdited(int row);
+    void SettingAnswered(const TLinkNews::TSettingAnswer& answer);
+    void BackUpSettings();
+    void RestoreSettings();
     void SendOverride(TOverride o);
     void ShowOverrides(const TGrblOverrides& ov);
     void ConnectControls();
@@ -200,6 +208,12 @@ private:
     QLabel* lblFeedOv_ = nullptr;
     QLabel* lblRapidOv_ = nullptr;
     QLabel* lblPowerOv_ = nullptr;
+    // Settings
+    QWidget* tabSettings_ = nullptr;
+    QTableWidget* tblSettings_ = nullptr;
+    std::map<int, std::string> settings_;  // as the controller listed them
+    int restoring_ = 0;                    // settings of a restore not answered yet
+    int restoreTotal_ = 0;
     // Output
     QGroupBox* grpOutput_ = nullptr;
     QListWidget* lstOutput_ = nullptr;

@@ -37,6 +37,12 @@ public:
     void LineCounterChanged(const std::string& text) override {
         Change([&] { news_.counter = text; });
     }
+    void SettingsChanged(const std::map<int, std::string>& settings) override {
+        Change([&] { news_.settings = settings; });
+    }
+    void SettingAnswered(int number, const std::string& value, bool ok, const std::string& reply) override {
+        Change([&] { news_.settingAnswers.push_back({number, value, ok, reply}); });
+    }
     void OverridesChanged(const TGrblOverrides& ov) override {
         Change([&] { news_.overrides = ov; });
     }
@@ -55,6 +61,8 @@ public:
         news_.counter.reset();
         news_.acknowledged.reset();
         news_.overrides.reset();
+        news_.settings.reset();
+        news_.settingAnswers.clear();
         news_.position.reset();
         news.outputFirst = outputFirst_;
         news.outputEnd = outputFirst_ + static_cast<long long>(output_.size());

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,8 +39,16 @@ struct TLinkNews {
     struct TAcknowledged {
         int line, pass;
     };
-    std::optional<TAcknowledged> acknowledged;  // the newest acknowledged line
-    std::optional<TGrblOverrides> overrides;    // the newest overrides
+    std::optional<TAcknowledged> acknowledged;           // the newest acknowledged line
+    std::optional<TGrblOverrides> overrides;             // the newest overrides
+    std::optional<std::map<int, std::string>> settings;  // all the controller listed, when changed
+    struct TSettingAnswer {
+        int number;
+        std::string value;
+        bool ok;
+        std::string reply;
+    };
+    std::vector<TSettingAnswer> settingAnswers;  // in order
     struct TPosition {
         double x, y, z;
     };
