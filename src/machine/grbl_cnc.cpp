@@ -7,6 +7,7 @@
 
 #include "config/ini_file.h"
 #include "config/number_format.h"
+#include "machine/grbl_resume.h"
 
 namespace vornik {
 
@@ -780,6 +781,14 @@ bool TGRBLCnc::StartStream(int repeat) {
     pass_ = 0;
     StartPass();
     if (!streamFile_.is_open()) return false;
+    preamble_.clear();
+    if (startLine_ > 1) {
+        std::vector<std::string> before;
+        for (std::string line; fileLine_ + 1 < startLine_ && std::getline(streamFile_, line); ++fileLine_)
+            before.push_back(std::move(line));
+        const std::vector<std::string> preamble = ResumePreamble(before);
+        preamble_.assign(preamble.begin(), preamble.end());
+    }
     sentCount_ = 0;
     streamErrors_ = 0;
     acknowledged_ = acknowledgedPass_ = 0;
@@ -834,7 +843,13 @@ void TGRBLCnc::PumpStream() {
             if (!owed_.empty()) return;
             waitForAnswers_ = false;
         }
+        if (!haveNextLine_ && !preamble_.empty()) {
+            nextLine_ = std::move(preamble_.front());
+            preamble_.pop_front();
+            nextIsPreamble_ = haveNextLine_ = true;
+        }
         if (!haveNextLine_) {
+            nextIsPreamble_ = false;
             if (!std::getline(streamFile_, nextLine_)) {
                 if (streamFile_.bad()) return FinishStream(TStreamEnd::FileError);
                 if (pass_ >= repeat_) {
@@ -859,10 +874,11 @@ void TGRBLCnc::PumpStream() {
             return FinishStream(TStreamEnd::LineTooLong, fileLine_);
         if (alone ? !owed_.empty() : unansweredBytes_ + bytes > inputBuffer_) return;
         haveNextLine_ = false;
-        SendLines(nextLine_ + "\n", fileLine_);
+        // The preamble's lines belong to no line of the file.
+        SendLines(nextLine_ + "\n", nextIsPreamble_ ? 0 : fileLine_);
         if (!streaming_) return;  // the port was lost while writing
         waitForAnswers_ = alone;
-        ++sentCount_;
+        if (!nextIsPreamble_) ++sentCount_;
         AddOutput(nextLine_);
         if (display_) display_->LineCounterChanged(LineCounterText());
     }

@@ -324,6 +324,13 @@ public:
     // suffix " / " and that number.
     int CountLines();
     void SetStreamMode(TStreamMode mode) { streamMode_ = mode; }
+    // The line of the file the next stream's first pass starts at (1 = the
+    // whole file). From a later line the stream first sends the state the
+    // lines before it left (ResumePreamble: units, coordinates, laser mode
+    // and power, feed, the laser off on the way to the last point); further
+    // passes run whole.
+    void SetStartLine(int line) { startLine_ = std::max(line, 1); }
+    int StartLine() const { return startLine_; }
     TStreamMode StreamMode() const { return streamMode_; }
     // The bytes the controller's input buffer holds. Set by the caller, or
     // learnt from the controller: the free bytes of a "Bf:" status field
@@ -413,6 +420,9 @@ private:
     int unansweredBytes_ = 0;
     TStreamMode streamMode_ = TStreamMode::Buffered;
     std::string nextLine_;  // read from the file, waiting for room
+    bool nextIsPreamble_ = false;
+    int startLine_ = 1;
+    std::deque<std::string> preamble_;
     bool haveNextLine_ = false;
     bool waitForAnswers_ = false;  // a line that must be alone is unanswered
     int workCoordIndex_ = 0;

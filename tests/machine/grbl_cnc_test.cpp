@@ -873,6 +873,26 @@ TEST_F(GrblLink, TheJogFeedTakesOnlyAPositiveNumber) {
     EXPECT_EQ(link->JogFeed(), 1500.5);
 }
 
+// --- starting from a line ---------------------------------------------------------
+
+TEST_F(GrblLink, AStreamFromALineSendsTheRestoredStateFirstAndCountsOnlyTheFilesLines) {
+    link->SetStartLine(3);
+    link->SetFileName(File("G21 M4 S300\nG1 X5 F600\nG1 Y5\nG1 X0\n"));
+    ASSERT_TRUE(link->StartStream(2));
+    // The second pass, which runs the whole file, fits in the buffer too.
+    EXPECT_EQ(transport.Take(),
+              "G21\nG90\nM5\nG0X5\nG1X5\nF600\nM4S300\nG1 Y5\nG1 X0\n"
+              "G21 M4 S300\nG1 X5 F600\nG1 Y5\nG1 X0\n");
+    // An error on the preamble belongs to no line of the file; the file's
+    // lines keep their numbers.
+    transport.Receive("error:20\r\nok\r\nok\r\nok\r\nok\r\nok\r\nok\r\nok\r\nerror:20\r\n");
+    EXPECT_EQ(display.errors, std::vector<std::string>{"4/1 error:20"});
+    EXPECT_EQ(link->LastAcknowledgedLine(), 4);
+    for (int i = 0; i < 4; ++i) transport.Receive("ok\r\n");
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].sent, 6);
+}
+
 // --- settings -------------------------------------------------------------------
 
 TEST_F(GrblLink, SettingsAreWrittenOneAtATimeEachAfterTheAnswerToTheOneBefore) {
