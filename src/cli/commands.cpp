@@ -9,7 +9,9 @@ const std::vector<Subcommand>& Subcommands() {
         {"stream",
          "Stream a G-code file to a GRBL controller, keeping its input buffer filled (or each line after the "
          "answer to the one before).",
-         "FILE --port DEV [--baud 115200] [--repeat N] [--mode buffered|send-response]", RunStream},
+         "FILE --port DEV [--baud 115200] [--repeat N] [--mode buffered|send-response] "
+         "[--from-line N]",
+         RunStream},
         {"grbl", "Send commands to a GRBL controller and print its replies (e.g. $$, $#, ?).",
          "--port DEV [--baud 115200] (--send TEXT... | --save-machine NAME | --settings | --backup FILE | "
          "--restore FILE) | --list-ports [--dev /dev]",

@@ -156,6 +156,7 @@ int StreamOverSerial(const StreamRequest& request, CliEnv& env) {
     link.SetFileName(request.file);
     link.CountLines();
     link.SetStreamMode(request.mode);
+    link.SetStartLine(request.fromLine);
     const Clock::time_point start = Clock::now();
     session.showProgress = true;
     if (!link.StartStream(request.repeat)) throw UserError("cannot read " + request.file.string());

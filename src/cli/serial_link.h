@@ -17,6 +17,7 @@ struct StreamRequest {
     int baud = 115200;
     int repeat = 1;
     TStreamMode mode = TStreamMode::Buffered;
+    int fromLine = 1;  // the first pass starts here, after the restored state
 };
 
 struct GrblRequest {

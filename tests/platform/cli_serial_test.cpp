@@ -116,6 +116,22 @@ TEST_F(CliSerial, GrblSavesTheMachineItReads) {
     EXPECT_THAT(run.out, HasSubstr("16 planner blocks, X 500 mm/min 10 mm/s^2"));
 }
 
+TEST_F(CliSerial, StreamFromLineHundredSendsTheRestoredStateFirst) {
+    std::string job = "G21 G90\nG55\nM4 S0\nG0 X1 Y1\n";
+    for (int i = 5; i <= 150; ++i)
+        job += "G1 X" + std::to_string(i) + " S" + std::to_string(i * 2) + " F900\n";
+    const CliRun run = RunCommand({"stream", File(job), "--port", emulator.PortPath(), "--from-line", "100"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Sent 51 lines, 0 error replies"));
+    const std::vector<std::string> lines = emulator.Lines();
+    ASSERT_EQ(lines.size(), 2u + 8u + 51u);  // the opening, the restored state, the rest
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 9),
+              (std::vector<std::string>{"G21", "G55", "G90", "M5", "G0X99Y1", "G1X99Y1", "F900"}));
+    EXPECT_EQ(lines[9], "M4S198");
+    EXPECT_EQ(lines[10], "G1 X100 S200 F900");
+    EXPECT_EQ(lines.back(), "G1 X150 S300 F900");
+}
+
 TEST_F(CliSerial, SettingsAreListedWithNamesBackedUpAndRestored) {
     const CliRun list = RunCommand({"grbl", "--port", emulator.PortPath(), "--settings"});
     EXPECT_EQ(list.status, 0) << list.err;
