@@ -452,11 +452,26 @@ TEST_F(GrblPanel, AnAbortedBufferedStreamShowsTheLastLineTheControllerAnswered) 
     const QString stopped = Acknowledged();
     ASSERT_TRUE(stopped.startsWith("Last acknowledged: line"));
     EXPECT_LT(stopped.section(' ', 3, 3).chopped(1).toInt(), sent) << "lines are still in the controller";
+    // The next Send is offered to go on after the last acknowledged line.
+    EXPECT_EQ(W<QSpinBox>("spnGRBLFromLine")->value(), stopped.section(' ', 3, 3).chopped(1).toInt() + 1);
     // The lines still in the controller run when it resumes, and count.
     Click("sbtGRBLPause");
     ASSERT_TRUE(ServeUntil([&] {
         return Acknowledged() == QString("Last acknowledged: line %1.").arg(sent);
     })) << Acknowledged().toStdString();
+}
+
+TEST_F(GrblPanel, SendStartsAtTheChosenLineAfterTheRestoredState) {
+    Connect();
+    test::WriteText(dir / "resume.nc", "G21\nM4 S100\nG1 X5 F700\nG1 Y5\nG1 X0\n");
+    ChooseByDialog(dir / "resume.nc");
+    W<QSpinBox>("spnGRBLFromLine")->setValue(4);
+    Click("sbtGRBLSend");
+    ASSERT_TRUE(ServeUntil([&] { return !panel->Streaming(); }));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"G21", "G90", "M5", "G0X5", "G1X5", "F700", "M4S100", "G1 Y5",
+                                                "G1 X0"}));
+    EXPECT_EQ(Counter(), "2 / 5");
+    EXPECT_EQ(W<QSpinBox>("spnGRBLFromLine")->value(), 1) << "a completed run starts from the top next time";
 }
 
 TEST_F(GrblPanel, OverrideButtonsSendTheirBytesAndTheReportedValuesAreShown) {

@@ -370,6 +370,18 @@ QWidget* TfrmGRBL::BuildFileTab() {
     mode->addWidget(cboStreamMode_, 1);
     layout->addLayout(mode);
 
+    // After a stop the panel offers the line after the last one the
+    // controller acknowledged; the lines before it set the state first.
+    auto* from = new QHBoxLayout;
+    from->addWidget(Label(tabFile_, "lblGRBLFromLine", "Start at line:"));
+    spnFromLine_ = new QSpinBox(tabFile_);
+    spnFromLine_->setObjectName("spnGRBLFromLine");
+    spnFromLine_->setRange(1, 99'999'999);
+    spnFromLine_->setValue(1);
+    from->addWidget(spnFromLine_);
+    from->addStretch(1);
+    layout->addLayout(from);
+
     streamBoxHome_ = new QWidget(tabFile_);
     auto* home = new QVBoxLayout(streamBoxHome_);
     home->setContentsMargins(0, 0, 0, 0);
@@ -864,6 +876,11 @@ void TfrmGRBL::StreamEnded(const TStreamResult& result) {
     auto withAcknowledged = [&](const QString& message) {
         return message + QLatin1Char(' ') + AcknowledgedText();
     };
+    // Where to go on from: offered in the start line field.
+    if (result.end == TStreamEnd::Completed || result.end == TStreamEnd::LineTooLong)
+        spnFromLine_->setValue(1);
+    else if (ackLine_ > 0 && ackPass_ == 1)
+        spnFromLine_->setValue(ackLine_ + 1);
     switch (result.end) {
         case TStreamEnd::Completed:
             if (status_) status_(text("msgStreamDone", "Sent %1 lines, %2 error replies."));
@@ -917,6 +934,7 @@ bool TfrmGRBL::ChooseFile(const QString& file) {
         Message(GrblMessage(session_.Language, "msgCannotRead", "%1 cannot be read.").replace("%1", file));
         return false;
     }
+    if (fileName_ != info.absoluteFilePath()) spnFromLine_->setValue(1);
     fileName_ = info.absoluteFilePath();
     fromEditor_ = false;
     ShowFileName();
@@ -1020,8 +1038,10 @@ void TfrmGRBL::Send() {
     if (fromEditor_ && !ChooseEditorText()) return;
     const int repeat = spnRepeat_->value();
     const TStreamMode mode = StreamMode();
-    const TSendStart start = link_->Call<TSendStart>([repeat, mode](TGRBLCnc& l) {
+    const int fromLine = spnFromLine_->value();
+    const TSendStart start = link_->Call<TSendStart>([repeat, mode, fromLine](TGRBLCnc& l) {
         l.SetStreamMode(mode);
+        l.SetStartLine(fromLine);
         if (l.StartStream(repeat)) return TSendStart::Started;
         return l.Stopped() ? TSendStart::NeedsReopen : TSendStart::Unreadable;
     });

@@ -193,6 +193,7 @@ private:
     QPushButton* sbtEditorText_ = nullptr;
     QSpinBox* spnRepeat_ = nullptr;
     QComboBox* cboStreamMode_ = nullptr;
+    QSpinBox* spnFromLine_ = nullptr;
     QCheckBox* chkCheckMode_ = nullptr;
     // Pause, Abort and the counter: in the file tab, or in the compact group.
     QWidget* streamBox_ = nullptr;
