@@ -1,13 +1,14 @@
-#include "cli/commands.h"
-#include "cli/serial_link.h"
-#include "config/app_config.h"
-#include "simulation/machine_profile.h"
-
 #include <filesystem>
 #include <sstream>
 #include <system_error>
 
+#include "cli/commands.h"
+#include "cli/serial_link.h"
+#include "config/app_config.h"
+#include "config/file_util.h"
+#include "machine/grbl_settings.h"
 #include "machine/serial_ports.h"
+#include "simulation/machine_profile.h"
 #ifdef VORNIK_WITH_SERIAL
 #include "platform/serial_ports.h"
 #endif
@@ -51,6 +52,58 @@ std::string MachineSummary(const TMachineProfile& p) {
 }  // namespace
 #endif
 
+namespace {
+
+// --settings, --backup FILE and --restore FILE.
+int SettingsCommand(const Args& args, GrblRequest& request, CliEnv& env) {
+    std::vector<TGrblSetting> restore;
+    if (const auto file = args.Value("--restore")) {
+        // The whole file is checked before the first setting is written.
+        const std::optional<std::string> text = ReadFileBytes(*file);
+        if (!text) throw UserError("cannot read " + *file);
+        try {
+            restore = ReadGrblSettingsBackup(*text);
+        } catch (const std::invalid_argument& e) {
+            throw UserError(*file + ": " + e.what());
+        }
+    }
+    RequireSerialSupport();
+#ifdef VORNIK_WITH_SERIAL
+    if (!restore.empty()) {
+        request.stopAtError = true;
+        for (const TGrblSetting& s : restore) request.texts.push_back(GrblSettingCommand(s));
+        std::ostringstream replies;
+        CliEnv quiet{replies, env.err, env.programFolder, env.dataFolder};
+        GrblOverSerial(request, quiet);
+        env.out << "Restored " << restore.size() << (restore.size() == 1 ? " setting" : " settings") << "\n";
+        return 0;
+    }
+    request.texts = {"$$"};
+    std::ostringstream replies;
+    CliEnv quiet{replies, env.err, env.programFolder, env.dataFolder};
+    GrblOverSerial(request, quiet);
+    const std::vector<TGrblSetting> settings = ParseGrblSettings(replies.str());
+    if (settings.empty()) throw UserError("the controller listed no settings");
+    if (const auto file = args.Value("--backup")) {
+        try {
+            WriteFileAtomic(*file, GrblSettingsBackup(settings));
+        } catch (const std::exception&) {
+            throw UserError("cannot write " + *file);
+        }
+        env.out << "Saved " << settings.size() << " settings in " << *file << "\n";
+        return 0;
+    }
+    for (const TGrblSetting& s : settings) env.out << DescribeGrblSetting(s) << "\n";
+    return 0;
+#else
+    (void)request;
+    (void)env;
+    return 1;
+#endif
+}
+
+}  // namespace
+
 int RunGrbl(const std::vector<std::string>& argv, CliEnv& env) {
     // Every argument after --send up to the next option is one command, so
     // that "--send '$$' '$#' ?" keeps its order.
@@ -71,15 +124,23 @@ int RunGrbl(const std::vector<std::string>& argv, CliEnv& env) {
             options.push_back(a);
         }
     }
-    Args args(options, {"--list-ports"}, {"--port", "--baud", "--dev", "--save-machine"});
+    Args args(options, {"--list-ports", "--settings"},
+              {"--port", "--baud", "--dev", "--save-machine", "--backup", "--restore"});
     args.ExpectPositional(0, 0);
     if (args.Has("--list-ports")) {
         if (sawSend || args.Has("--port")) throw UsageError("--list-ports takes no --port or --send");
         return ListPorts(args.Value("--dev").value_or("/dev"), env);
     }
     if (args.Has("--dev")) throw UsageError("--dev goes with --list-ports");
+    int actions = sawSend ? 1 : 0;
+    for (const char* a : {"--save-machine", "--settings", "--backup", "--restore"})
+        actions += args.Has(a) ? 1 : 0;
+    if (actions > 1)
+        throw UsageError("give one of --send, --save-machine, --settings, --backup and --restore");
     request.port = PortOption(args);
     request.baud = BaudOption(args);
+    if (args.Has("--settings") || args.Has("--backup") || args.Has("--restore"))
+        return SettingsCommand(args, request, env);
     // --save-machine NAME reads the build info and the settings into
     // machines/NAME.ini, the profile the planned time estimate uses.
     const std::optional<std::string> machine = args.Value("--save-machine");

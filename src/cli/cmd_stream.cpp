@@ -1,4 +1,5 @@
 #include <fstream>
+#include <string>
 
 #include "cli/commands.h"
 #include "cli/serial_link.h"
@@ -36,7 +37,7 @@ void RequireSerialSupport() {
 }
 
 int RunStream(const std::vector<std::string>& argv, CliEnv& env) {
-    Args args(argv, {}, {"--port", "--baud", "--repeat", "--mode"});
+    Args args(argv, {}, {"--port", "--baud", "--repeat", "--mode", "--from-line"});
     args.ExpectPositional(1, 1);
     StreamRequest request;
     request.port = PortOption(args);
@@ -50,9 +51,18 @@ int RunStream(const std::vector<std::string>& argv, CliEnv& env) {
         else
             throw UserError("option --mode must be buffered or send-response");
     }
+    request.fromLine = IntegerOption(args, "--from-line", 1, 1, 1'000'000'000);
     request.file = args.Positional()[0];
-    if (!std::ifstream(request.file, std::ios::binary))
-        throw UserError("cannot read " + request.file.string());
+    std::ifstream file(request.file, std::ios::binary);
+    if (!file) throw UserError("cannot read " + request.file.string());
+    if (request.fromLine > 1) {
+        int lines = 0;
+        for (std::string line; lines < request.fromLine && std::getline(file, line);) ++lines;
+        if (lines < request.fromLine)
+            throw UserError(request.file.string() + " has only " + std::to_string(lines) +
+                            (lines == 1 ? " line" : " lines") + ": --from-line " +
+                            std::to_string(request.fromLine) + " is past its end");
+    }
     RequireSerialSupport();
 #ifdef VORNIK_WITH_SERIAL
     return StreamOverSerial(request, env);

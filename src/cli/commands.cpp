@@ -9,9 +9,12 @@ const std::vector<Subcommand>& Subcommands() {
         {"stream",
          "Stream a G-code file to a GRBL controller, keeping its input buffer filled (or each line after the "
          "answer to the one before).",
-         "FILE --port DEV [--baud 115200] [--repeat N] [--mode buffered|send-response]", RunStream},
+         "FILE --port DEV [--baud 115200] [--repeat N] [--mode buffered|send-response] "
+         "[--from-line N]",
+         RunStream},
         {"grbl", "Send commands to a GRBL controller and print its replies (e.g. $$, $#, ?).",
-         "--port DEV [--baud 115200] (--send TEXT... | --save-machine NAME) | --list-ports [--dev /dev]",
+         "--port DEV [--baud 115200] (--send TEXT... | --save-machine NAME | --settings | --backup FILE | "
+         "--restore FILE) | --list-ports [--dev /dev]",
          RunGrbl},
         {"simulate",
          "Estimate the machining time, moves and limits of a G-code program (backplot through a post) or of "
@@ -54,7 +57,8 @@ const std::vector<Subcommand>& Subcommands() {
          "[--save-settings]",
          RunLayers},
         {"transform",
-         "Translate, rotate, scale or mirror the objects of a drawing, DXF or SVG file (all, or one layer's), "
+         "Translate, rotate, scale or mirror the objects of a drawing, DXF or SVG file (all, or one "
+         "layer's), "
          "or add transformed copies, and save the drawing.",
          "IN -o OUT.tvd (--translate DX,DY | --rotate DEG[@X,Y] | --scale SX[,SY][@X,Y] | --mirror "
          "x|y|origin|X1,Y1,X2,Y2) [--copies N] [--layer N]",

@@ -29,9 +29,19 @@ std::string OptionText(const std::string& command, const std::string& option) {
         {{"stream", "--mode"},
          "buffered: as many lines as the controller's 127-byte input buffer holds (default); send-response: "
          "one line at a time."},
+        {{"stream", "--from-line"},
+         "Start the first pass at line N, after the units, coordinates, laser mode and power and feed the "
+         "lines before it set, entering with the laser off (resume after an abort at the last acknowledged "
+         "line + 1)."},
         {{"grbl", "--send"}, "Send each following word as one command, in order, and print the replies."},
         {{"grbl", "--save-machine"},
          "Read the controller's build info and settings into the machine profile NAME of the data folder."},
+        {{"grbl", "--settings"},
+         "List the controller's settings ($$) with GRBL 1.1's name, unit and meaning of each."},
+        {{"grbl", "--backup"}, "Save the controller's settings ($$) in FILE, one $n=value line each."},
+        {{"grbl", "--restore"},
+         "Write the settings of a --backup FILE to the controller, each alone and checked; stops at the "
+         "first refused one."},
         {{"grbl", "--list-ports"}, "List the serial ports a controller may be on, one path a line."},
         {{"grbl", "--dev"}, "The device folder --list-ports looks in (default /dev)."},
         {{"simulate", "--machine"},

@@ -82,7 +82,11 @@ public:
     std::optional<TStreamResult> finished;
     int repeat = 1;
 
+    // The first error reply since it was cleared.
+    std::optional<std::string> errorReply;
+
     void ReplyReceived(const std::string& line, TReplyKind kind) override {
+        if (kind == TReplyKind::Error && !errorReply) errorReply = line;
         if (!printReplies) return;
         if (kind == TReplyKind::Status) {
             if (!awaitingStatus) return;  // the poll's, not the user's
@@ -152,6 +156,7 @@ int StreamOverSerial(const StreamRequest& request, CliEnv& env) {
     link.SetFileName(request.file);
     link.CountLines();
     link.SetStreamMode(request.mode);
+    link.SetStartLine(request.fromLine);
     const Clock::time_point start = Clock::now();
     session.showProgress = true;
     if (!link.StartStream(request.repeat)) throw UserError("cannot read " + request.file.string());
@@ -167,9 +172,17 @@ int StreamOverSerial(const StreamRequest& request, CliEnv& env) {
         throw UserError("line " + std::to_string(result.line) + " of " + request.file.string() +
                         " is longer than the controller's input buffer (" +
                         std::to_string(link.InputBufferBytes()) + " bytes): nothing was sent");
-    if (result.end != TStreamEnd::Completed)
+    if (result.end != TStreamEnd::Completed) {
+        // Where the job can go on from: the last line the controller
+        // answered, not the last one sent.
+        std::string acknowledged = "no line was acknowledged";
+        if (result.acknowledged > 0) {
+            acknowledged = "the last acknowledged line is " + std::to_string(result.acknowledged);
+            if (request.repeat > 1) acknowledged += " (pass " + std::to_string(result.acknowledgedPass) + ")";
+        }
         throw UserError("the stream was cut after " + Count(result.sent, "line", "lines") + ": " +
-                        EndText(result.end, session));
+                        EndText(result.end, session) + "; " + acknowledged);
+    }
     return 0;
 }
 
@@ -189,11 +202,16 @@ int GrblOverSerial(const GrblRequest& request, CliEnv& env) {
         } else if (text == "~") {
             link.Resume();
         } else {
+            session.errorReply.reset();
             link.SendCommandLine(text);
             answered = session.RunUntil([&] { return link.Idle(); }, kAnswerTimeout);
         }
         if (session.Lost()) throw UserError(session.LostText());
         if (!answered) throw UserError("no answer from the controller to \"" + text + "\"");
+        if (request.stopAtError && session.errorReply)
+            throw UserError(
+                "the controller refused " + text + ": " + WithMeaning(*session.errorReply) +
+                (&text == &request.texts.front() ? std::string() : "; the settings before it were written"));
     }
     return 0;
 }

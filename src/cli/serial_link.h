@@ -17,12 +17,16 @@ struct StreamRequest {
     int baud = 115200;
     int repeat = 1;
     TStreamMode mode = TStreamMode::Buffered;
+    int fromLine = 1;  // the first pass starts here, after the restored state
 };
 
 struct GrblRequest {
     std::string port;
     int baud = 115200;
     std::vector<std::string> texts;
+    // Every text must be answered "ok": the first error reply ends the run
+    // with a UserError naming the text (settings being restored).
+    bool stopAtError = false;
 };
 
 // Option helpers shared by both subcommands (cmd_stream.cpp).

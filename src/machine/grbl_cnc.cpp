@@ -7,12 +7,14 @@
 
 #include "config/ini_file.h"
 #include "config/number_format.h"
+#include "machine/grbl_resume.h"
 
 namespace vornik {
 
 namespace {
 
 constexpr char kSection[] = "GRBLMacros";
+constexpr char kPanelSection[] = "GRBLPanel";
 constexpr char kCtrlX = '\x18';
 // A controller that sends text without line ends must not make the receive
 // text grow without bound: longer partial lines are taken as a line.
@@ -89,7 +91,18 @@ bool WritesEeprom(std::string_view line) {
     return g10 && lTable;
 }
 
-namespace {}  // namespace
+TStreamMode LoadStreamMode(const std::filesystem::path& configFile) {
+    const IniFile ini = IniFile::Load(configFile).value_or(IniFile());
+    return ini.ReadString(kPanelSection, "StreamMode") == "SendResponse" ? TStreamMode::SendResponse
+                                                                         : TStreamMode::Buffered;
+}
+
+void SaveStreamMode(const std::filesystem::path& configFile, TStreamMode mode) {
+    IniFile ini = IniFile::Load(configFile).value_or(IniFile());
+    ini.WriteString(kPanelSection, "StreamMode",
+                    mode == TStreamMode::SendResponse ? "SendResponse" : "Buffered");
+    ini.Save(configFile);
+}
 
 void TGRBLCont::SetMacro(int k, std::string text) {
     macros_.at(static_cast<std::size_t>(k)) = std::move(text);
@@ -209,6 +222,42 @@ std::vector<std::string> SplitStatusFields(std::string_view line) {
     return fields;
 }
 
+char OverrideByte(TOverride o) {
+    static constexpr unsigned char kBytes[] = {0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96,
+                                               0x97, 0x99, 0x9A, 0x9B, 0x9C, 0x9D};
+    return static_cast<char>(kBytes[static_cast<int>(o)]);
+}
+
+bool ReadOverrides(const std::vector<std::string>& fields, TGrblOverrides& ov) {
+    for (std::size_t i = 0; i + 3 < fields.size(); ++i) {
+        if (fields[i] != "Ov") continue;
+        int values[3];
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto v = ParseInteger(fields[i + 1 + k]);
+            if (!v || *v < 0 || *v > 1000) return false;
+            values[k] = static_cast<int>(*v);
+        }
+        ov = {values[0], values[1], values[2]};
+        return true;
+    }
+    return false;
+}
+
+bool ReadBannerVersion(std::string_view line, int& major, int& minor) {
+    if (!StartsWith(line, "Grbl ")) return false;
+    const std::string_view v = line.substr(5);
+    const std::size_t dot = v.find('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    std::size_t end = dot + 1;
+    while (end < v.size() && std::isdigit(static_cast<unsigned char>(v[end]))) ++end;
+    const auto a = ParseInteger(v.substr(0, dot));
+    const auto b = ParseInteger(v.substr(dot + 1, end - dot - 1));
+    if (!a || !b) return false;
+    major = static_cast<int>(*a);
+    minor = static_cast<int>(*b);
+    return true;
+}
+
 bool ReadStatus(const std::vector<std::string>& fields, TGrblStatus& status) {
     if (fields.size() <= 4) return false;
     // GRBL 1.1 may give the state a sub-state ("Hold:0"), which puts the
@@ -257,6 +306,14 @@ TLinkError TGRBLCnc::Open(const TSerialSettings& settings) {
     stopped_ = false;
     ForgetOwed();
     received_.clear();
+    grbl11_ = false;  // until its banner says otherwise
+    settings_.clear();
+    machinePos_.reset();
+    workOffset_.reset();
+    if (overrides_ != TGrblOverrides{}) {
+        overrides_ = {};
+        if (display_) display_->OverridesChanged(overrides_);
+    }
     // A soft reset empties GRBL's receive buffer, so anything written with
     // the Ctrl-X would be lost: the rest of the opening text waits for the
     // welcome banner (or for kBannerWaitTicks, for a controller that sends
@@ -303,6 +360,9 @@ bool TGRBLCnc::Idle() const {
 }
 
 void TGRBLCnc::ForgetOwed() {
+    // A setting not answered yet may not have been written.
+    settingQueue_.clear();
+    settingOwed_ = false;
     owed_.clear();
     unansweredBytes_ = 0;
     waitForAnswers_ = false;
@@ -380,14 +440,124 @@ bool TGRBLCnc::SendCommandLine(std::string_view text) {
     return true;
 }
 
+namespace {
+
+// How far a continuous jog goes when no soft limit bounds it: further than
+// any laser table, so only the release ends it.
+constexpr double kOpenJogMm = 10000;
+
+int JogIndex(TJogAxis axis) {
+    return static_cast<int>(axis) / 2;
+}
+bool JogPlus(TJogAxis axis) {
+    return static_cast<int>(axis) % 2 == 1;
+}
+
+}  // namespace
+
 bool TGRBLCnc::Jog(TJogAxis axis, std::string_view step) {
     static constexpr const char* kAxis[] = {"X-", "X", "Y-", "Y", "Z-", "Z"};
     const std::string_view typed = TrimBlanks(step);
     const auto value = ParseDouble(typed);
     if (!connected_ || !value || !std::isfinite(*value) || *value <= 0) return false;
-    SendLines("G91G0" + std::string(kAxis[static_cast<int>(axis)]) + std::string(typed) + "\r\n");
-    SendLines("G90\r\n");
+    if (!grbl11_) {
+        SendLines("G91G0" + std::string(kAxis[static_cast<int>(axis)]) + std::string(typed) + "\r\n");
+        SendLines("G90\r\n");
+        return true;
+    }
+    double distance = JogPlus(axis) ? *value : -*value;
+    const auto travel = SoftLimitTravel();
+    if (travel && machinePos_) {
+        // A jog past a soft limit is refused whole (error:15); stopping at
+        // the limit is what the user wants.
+        const int i = JogIndex(axis);
+        const double at = (*machinePos_)[static_cast<std::size_t>(i)];
+        const double target = std::clamp(at + distance, -(*travel)[static_cast<std::size_t>(i)], 0.0);
+        distance = target - at;
+        if (std::abs(distance) < 0.0005) return false;
+    }
+    SendJog(axis, distance, false);
     return true;
+}
+
+bool TGRBLCnc::JogStart(TJogAxis axis) {
+    if (!connected_ || !grbl11_) return false;
+    if (const auto travel = SoftLimitTravel()) {
+        // To the limit in machine coordinates: right however stale the last
+        // reported position is.
+        const double limit = JogPlus(axis) ? 0.0 : -(*travel)[static_cast<std::size_t>(JogIndex(axis))];
+        if (machinePos_ &&
+            std::abs((*machinePos_)[static_cast<std::size_t>(JogIndex(axis))] - limit) < 0.0005)
+            return false;
+        SendJog(axis, limit, true);
+    } else {
+        SendJog(axis, JogPlus(axis) ? kOpenJogMm : -kOpenJogMm, false);
+    }
+    return true;
+}
+
+void TGRBLCnc::JogStop() {
+    if (grbl11_) SendRealTime('\x85');
+}
+
+void TGRBLCnc::SendJog(TJogAxis axis, double value, bool machineCoords) {
+    static constexpr char kLetter[] = {'X', 'Y', 'Z'};
+    SendLines(std::string("$J=G21") + (machineCoords ? "G53" : "G91") + kLetter[JogIndex(axis)] +
+              TrimZeros(FormatFixed(value, 3)) + "F" + TrimZeros(FormatFixed(jogFeed_, 3)) + "\r\n");
+}
+
+void TGRBLCnc::SetJogFeed(double mmPerMin) {
+    if (std::isfinite(mmPerMin) && mmPerMin > 0) jogFeed_ = mmPerMin;
+}
+
+std::optional<std::array<double, 3>> TGRBLCnc::SoftLimitTravel() const {
+    const auto on = settings_.find(20);
+    if (on == settings_.end() || ParseDouble(on->second).value_or(0) == 0) return std::nullopt;
+    std::array<double, 3> travel{};
+    for (int i = 0; i < 3; ++i) {
+        const auto it = settings_.find(130 + i);
+        const auto value = it == settings_.end() ? std::nullopt : ParseDouble(it->second);
+        if (!value || !std::isfinite(*value) || *value <= 0) return std::nullopt;
+        travel[static_cast<std::size_t>(i)] = *value;
+    }
+    return travel;
+}
+
+void TGRBLCnc::LearnPosition(const std::vector<std::string>& fields) {
+    // Reports in inches ($13=1) give positions in inches.
+    const auto inches = settings_.find(13);
+    const double scale =
+        inches != settings_.end() && ParseDouble(inches->second).value_or(0) != 0 ? 25.4 : 1.0;
+    auto three = [&](std::size_t i) -> std::optional<std::array<double, 3>> {
+        if (i + 3 >= fields.size()) return std::nullopt;
+        std::array<double, 3> v{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto d = ParseDouble(fields[i + 1 + k]);
+            if (!d || !std::isfinite(*d)) return std::nullopt;
+            v[k] = *d * scale;
+        }
+        return v;
+    };
+    std::optional<std::array<double, 3>> work;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i] == "WCO") {
+            if (auto v = three(i)) workOffset_ = v;
+        } else if (fields[i] == "MPos") {
+            if (auto v = three(i)) machinePos_ = v;
+        } else if (fields[i] == "WPos") {
+            work = three(i);
+        }
+    }
+    if (work) {
+        // GRBL 1.1 sends WCO only now and then; without one yet the machine
+        // position stays unknown rather than wrong.
+        if (workOffset_)
+            machinePos_ =
+                std::array<double, 3>{(*work)[0] + (*workOffset_)[0], (*work)[1] + (*workOffset_)[1],
+                                      (*work)[2] + (*workOffset_)[2]};
+        else
+            machinePos_.reset();
+    }
 }
 
 void TGRBLCnc::ZeroAxis(TZeroAxis axis) {
@@ -430,6 +600,27 @@ void TGRBLCnc::Reset() {
     if (streaming_) FinishStream(TStreamEnd::Stopped);
 }
 
+bool TGRBLCnc::WriteSettings(std::vector<std::pair<int, std::string>> settings) {
+    if (!connected_ || streaming_ || WritingSettings() || settings.empty()) return false;
+    settingQueue_.assign(std::make_move_iterator(settings.begin()), std::make_move_iterator(settings.end()));
+    PumpSettings();
+    return true;
+}
+
+void TGRBLCnc::PumpSettings() {
+    if (settingOwed_ || settingQueue_.empty() || !owed_.empty() || awaitingBanner_) return;
+    const auto& [number, value] = settingQueue_.front();
+    // LF alone: one answer, and no byte arriving while the EEPROM is written.
+    SendLines("$" + std::to_string(number) + "=" + value + "\n");
+    settingOwed_ = connected_;
+}
+
+bool TGRBLCnc::Override(TOverride o) {
+    if (!connected_ || !grbl11_) return false;
+    SendRealTime(OverrideByte(o));
+    return true;
+}
+
 bool TGRBLCnc::RunMacro(int k) {
     if (!connected_ || k < 0 || k >= TGRBLCont::kMacroCount) return false;
     for (const std::string& command : SplitMacro(controls_.Macro(k))) SendLines(command + "\r\n");
@@ -466,6 +657,18 @@ void TGRBLCnc::HandleLine(const std::string& line) {
                 unansweredBytes_ -= answer.bytes;
             }
             const bool noise = kind == TReplyKind::Ok && answer.emptyLine;
+            if (settingOwed_ && !answer.emptyLine && !settingQueue_.empty()) {
+                settingOwed_ = false;
+                const auto [number, value] = settingQueue_.front();
+                settingQueue_.pop_front();
+                if (kind == TReplyKind::Ok) {
+                    settings_[number] = value;
+                    if (display_) display_->SettingsChanged(settings_);
+                } else {
+                    settingQueue_.clear();
+                }
+                if (display_) display_->SettingAnswered(number, value, kind == TReplyKind::Ok, line);
+            }
             if (display_ && !noise) display_->ReplyReceived(line, kind);
             if (kind == TReplyKind::Error) {
                 AddOutput(WithMeaning(line));
@@ -474,23 +677,53 @@ void TGRBLCnc::HandleLine(const std::string& line) {
                     if (display_) display_->StreamErrorReply(answer.line, answer.pass, line);
                 }
             }
+            // Lines sent before an abort are still answered after it, and
+            // count: the controller runs them.
+            if (answer.line > 0) {
+                acknowledged_ = answer.line;
+                acknowledgedPass_ = answer.pass;
+                if (display_) display_->LineAcknowledged(answer.line, answer.pass);
+            }
             PumpStream();
+            PumpSettings();
             return;
         }
         case TReplyKind::Status:
             statusFields_ = SplitStatusFields(line);
             LearnInputBuffer(line);
+            LearnPosition(statusFields_);
+            if (TGrblOverrides ov = overrides_; ReadOverrides(statusFields_, ov) && ov != overrides_) {
+                overrides_ = ov;
+                if (display_) display_->OverridesChanged(ov);
+            }
             if (verbose_) AddOutput(line);
             if (display_) display_->ReplyReceived(line, kind);
             return;
         case TReplyKind::Other:
+            if (line.size() > 3 && line[0] == '$' && std::isdigit(static_cast<unsigned char>(line[1]))) {
+                // "$110=500.000", as "$$" lists them (GRBL 0.9 adds a
+                // comment after a blank).
+                const std::size_t eq = line.find('=');
+                if (eq != std::string::npos)
+                    if (const auto n = ParseInteger(std::string_view(line).substr(1, eq - 1))) {
+                        settings_[static_cast<int>(*n)] = std::string(
+                            TrimBlanks(std::string_view(line).substr(eq + 1, line.find(' ', eq) - eq - 1)));
+                        if (display_) display_->SettingsChanged(settings_);
+                    }
+            }
             AddOutput(WithMeaning(line));
             if (display_) display_->ReplyReceived(line, kind);
             LearnInputBuffer(line);
             if (IsWelcomeBanner(line)) {
                 // The controller restarted and forgot every line it had not
-                // answered.
+                // answered, and its overrides.
                 ForgetOwed();
+                int major = 0, minor = 0;
+                grbl11_ = ReadBannerVersion(line, major, minor) && (major > 1 || (major == 1 && minor >= 1));
+                if (overrides_ != TGrblOverrides{}) {
+                    overrides_ = {};
+                    if (display_) display_->OverridesChanged(overrides_);
+                }
                 if (awaitingBanner_) {
                     FinishOpening();
                 } else if (streaming_) {
@@ -548,8 +781,17 @@ bool TGRBLCnc::StartStream(int repeat) {
     pass_ = 0;
     StartPass();
     if (!streamFile_.is_open()) return false;
+    preamble_.clear();
+    if (startLine_ > 1) {
+        std::vector<std::string> before;
+        for (std::string line; fileLine_ + 1 < startLine_ && std::getline(streamFile_, line); ++fileLine_)
+            before.push_back(std::move(line));
+        const std::vector<std::string> preamble = ResumePreamble(before);
+        preamble_.assign(preamble.begin(), preamble.end());
+    }
     sentCount_ = 0;
     streamErrors_ = 0;
+    acknowledged_ = acknowledgedPass_ = 0;
     aborted_ = false;
     haveNextLine_ = false;
     waitForAnswers_ = false;
@@ -601,7 +843,13 @@ void TGRBLCnc::PumpStream() {
             if (!owed_.empty()) return;
             waitForAnswers_ = false;
         }
+        if (!haveNextLine_ && !preamble_.empty()) {
+            nextLine_ = std::move(preamble_.front());
+            preamble_.pop_front();
+            nextIsPreamble_ = haveNextLine_ = true;
+        }
         if (!haveNextLine_) {
+            nextIsPreamble_ = false;
             if (!std::getline(streamFile_, nextLine_)) {
                 if (streamFile_.bad()) return FinishStream(TStreamEnd::FileError);
                 if (pass_ >= repeat_) {
@@ -626,10 +874,11 @@ void TGRBLCnc::PumpStream() {
             return FinishStream(TStreamEnd::LineTooLong, fileLine_);
         if (alone ? !owed_.empty() : unansweredBytes_ + bytes > inputBuffer_) return;
         haveNextLine_ = false;
-        SendLines(nextLine_ + "\n", fileLine_);
+        // The preamble's lines belong to no line of the file.
+        SendLines(nextLine_ + "\n", nextIsPreamble_ ? 0 : fileLine_);
         if (!streaming_) return;  // the port was lost while writing
         waitForAnswers_ = alone;
-        ++sentCount_;
+        if (!nextIsPreamble_) ++sentCount_;
         AddOutput(nextLine_);
         if (display_) display_->LineCounterChanged(LineCounterText());
     }
@@ -641,7 +890,8 @@ void TGRBLCnc::FinishStream(TStreamEnd end, int line) {
     haveNextLine_ = false;
     waitForAnswers_ = false;
     streamFile_.close();
-    if (display_) display_->StreamFinished({end, sentCount_, streamErrors_, line});
+    if (display_)
+        display_->StreamFinished({end, sentCount_, streamErrors_, line, acknowledged_, acknowledgedPass_});
 }
 
 }  // namespace vornik

@@ -12,8 +12,11 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "machine/grbl_transport.h"
@@ -85,6 +88,46 @@ struct TGrblStatus {
 // keep what they showed.
 bool ReadStatus(const std::vector<std::string>& fields, TGrblStatus& status);
 
+// GRBL 1.1's real-time overrides. Each is one byte, acted on the moment it
+// arrives, outside the input buffer: feed and laser power in steps of 10 %
+// or 1 % within 10 .. 200 %, rapids at 100, 50 or 25 %.
+enum class TOverride {
+    FeedReset,
+    FeedPlus10,
+    FeedMinus10,
+    FeedPlus1,
+    FeedMinus1,
+    RapidFull,
+    RapidHalf,
+    RapidQuarter,
+    PowerReset,
+    PowerPlus10,
+    PowerMinus10,
+    PowerPlus1,
+    PowerMinus1,
+};
+
+// The byte the controller takes for the override (0x90 .. 0x9D).
+char OverrideByte(TOverride o);
+
+// The overrides in force, in percent of the programmed values.
+struct TGrblOverrides {
+    int feed = 100;
+    int rapid = 100;
+    int power = 100;
+    bool operator==(const TGrblOverrides&) const = default;
+};
+
+// The "Ov:feed,rapid,spindle" field of a GRBL 1.1 status report, split into
+// fields. False, with `ov` untouched, when the report has none (the
+// controller sends it only now and then, and right after a change) or its
+// values are not three whole numbers.
+bool ReadOverrides(const std::vector<std::string>& fields, TGrblOverrides& ov);
+
+// The firmware version from the welcome banner, "Grbl 1.1h [...]" -> 1, 1;
+// false for a line that is no banner.
+bool ReadBannerVersion(std::string_view line, int& major, int& minor);
+
 // How a file is streamed.
 enum class TStreamMode {
     Buffered,      // as many lines as fit in the controller's input buffer
@@ -117,7 +160,18 @@ struct TStreamResult {
     int sent = 0;    // lines sent in the run, all repetitions
     int errors = 0;  // "error" answers to streamed lines
     int line = 0;    // LineTooLong: the line of the file (1 = first)
+    // The last line of the file the controller answered ("ok" or "error"),
+    // and its repetition; 0 while none. After a stop or a fault the job can
+    // go on from the line after it.
+    int acknowledged = 0;
+    int acknowledgedPass = 0;
 };
+
+// The streaming mode the panel keeps in [GRBLPanel] of the configuration
+// file: buffered unless the file says otherwise.
+TStreamMode LoadStreamMode(const std::filesystem::path& configFile);
+// Throws std::runtime_error naming the file when it cannot be written.
+void SaveStreamMode(const std::filesystem::path& configFile, TStreamMode mode);
 
 // What the link shows. Every function does nothing by default.
 class IGrblDisplay {
@@ -132,6 +186,8 @@ public:
     virtual void LinkLost(TLinkError /*error*/) {}
     // The state and X, Y, Z labels (each tick, when the last report is full).
     virtual void StatusShown(const TGrblStatus& /*status*/) {}
+    // The overrides changed, as reported (or back to 100 % after a restart).
+    virtual void OverridesChanged(const TGrblOverrides& /*ov*/) {}
     // The reported position, while the position display is on (units of the
     // report; the simulation's tool marker follows it).
     virtual void ToolPositionChanged(double /*x*/, double /*y*/, double /*z*/) {}
@@ -143,7 +199,17 @@ public:
     // An "error" answer to a streamed line: its line number in the file (1 =
     // first) and the repetition (1 = first).
     virtual void StreamErrorReply(int /*line*/, int /*pass*/, const std::string& /*reply*/) {}
+    // The controller answered streamed line `line` of repetition `pass`, the
+    // newest it has answered.
+    virtual void LineAcknowledged(int /*line*/, int /*pass*/) {}
     virtual void StreamFinished(const TStreamResult& /*result*/) {}
+    // The controller listed a setting or took a written one: all it has
+    // listed, by number.
+    virtual void SettingsChanged(const std::map<int, std::string>& /*settings*/) {}
+    // The answer to a setting written by WriteSettings: ok, or the error
+    // reply (which ends the writing).
+    virtual void SettingAnswered(int /*number*/, const std::string& /*value*/, bool /*ok*/,
+                                 const std::string& /*reply*/) {}
 };
 
 class TGRBLCnc final : public ITransportEvents {
@@ -193,8 +259,37 @@ public:
     // The command field's text followed by CRLF.
     bool SendCommandLine(std::string_view text);
     // step: the step list's text, a positive number ("0.5", "2.5"); any other
-    // text sends nothing.
+    // text sends nothing. GRBL 1.1 gets a "$J=" jog in millimetres at the jog
+    // feed, kept within the soft limits when the controller has them; older
+    // firmware a G91 G0 move in the units in force and G90 after it.
     bool Jog(TJogAxis axis, std::string_view step);
+    // Continuous jog while a button or key is held (GRBL 1.1 only; false and
+    // nothing sent otherwise): one "$J=" jog to the soft limit, or a long
+    // way without soft limits, that JogStop cancels.
+    bool JogStart(TJogAxis axis);
+    // The jog-cancel byte 0x85: the controller stops the jog at once and
+    // drops what is left of it. Nothing for older firmware.
+    void JogStop();
+    // The feed of "$J=" jogs in mm/min; values that are no positive number
+    // are ignored.
+    void SetJogFeed(double mmPerMin);
+    double JogFeed() const { return jogFeed_; }
+    // Every "$n=value" line the controller has listed, by n, as listed.
+    const std::map<int, std::string>& ControllerSettings() const { return settings_; }
+    // Writes settings one after the other, each sent alone once everything
+    // before it is answered (the controller writes its EEPROM and hears
+    // nothing meanwhile), and stops at the first error reply. False, nothing
+    // sent, while disconnected, streaming or still writing, or for an empty
+    // list.
+    bool WriteSettings(std::vector<std::pair<int, std::string>> settings);
+    bool WritingSettings() const { return !settingQueue_.empty() || settingOwed_; }
+    // The travel of X, Y, Z in mm when the controller has soft limits on
+    // ("$20=1") and has listed "$130".."$132"; machine positions then lie
+    // in [-travel, 0].
+    std::optional<std::array<double, 3>> SoftLimitTravel() const;
+    // The machine position of the last report, in mm: MPos, or WPos plus the
+    // last WCO; none until known.
+    std::optional<std::array<double, 3>> MachinePosition() const { return machinePos_; }
     void ZeroAxis(TZeroAxis axis);
     bool SelectWorkCoords(int index);  // 0..5 for G54..G59
     int WorkCoordIndex() const { return workCoordIndex_; }
@@ -208,6 +303,15 @@ public:
     // refuses new ones until the port is opened again.
     void Reset();
     bool RunMacro(int k);
+    // Sends the override byte; false (nothing sent) while disconnected or
+    // when the controller is no GRBL 1.1, whose parser would take the byte
+    // as part of a line.
+    bool Override(TOverride o);
+    // The overrides of the last report that had them.
+    const TGrblOverrides& Overrides() const { return overrides_; }
+    // Whether the welcome banner named GRBL 1.1 or later: real-time
+    // overrides and $J= jogging. False until a banner arrives.
+    bool Grbl11() const { return grbl11_; }
 
     void SetVerbose(bool on) { verbose_ = on; }
     void SetShowPosition(bool on) { showPosition_ = on; }
@@ -220,6 +324,13 @@ public:
     // suffix " / " and that number.
     int CountLines();
     void SetStreamMode(TStreamMode mode) { streamMode_ = mode; }
+    // The line of the file the next stream's first pass starts at (1 = the
+    // whole file). From a later line the stream first sends the state the
+    // lines before it left (ResumePreamble: units, coordinates, laser mode
+    // and power, feed, the laser off on the way to the last point); further
+    // passes run whole.
+    void SetStartLine(int line) { startLine_ = std::max(line, 1); }
+    int StartLine() const { return startLine_; }
     TStreamMode StreamMode() const { return streamMode_; }
     // The bytes the controller's input buffer holds. Set by the caller, or
     // learnt from the controller: the free bytes of a "Bf:" status field
@@ -240,6 +351,10 @@ public:
     void Abort();
     bool Streaming() const { return streaming_; }
     int SentCount() const { return sentCount_; }
+    // The last line of the file the controller answered in the current or
+    // the last run, and its repetition; 0 before any.
+    int LastAcknowledgedLine() const { return acknowledged_; }
+    int LastAcknowledgedPass() const { return acknowledgedPass_; }
     std::string LineCounterText() const;
 
     // The output list, oldest line first.
@@ -296,6 +411,8 @@ private:
 
     int sentCount_ = 0;
     int streamErrors_ = 0;
+    int acknowledged_ = 0;
+    int acknowledgedPass_ = 0;
     int repeat_ = 1;
     int pass_ = 0;
     int fileLine_ = 0;
@@ -303,9 +420,25 @@ private:
     int unansweredBytes_ = 0;
     TStreamMode streamMode_ = TStreamMode::Buffered;
     std::string nextLine_;  // read from the file, waiting for room
+    bool nextIsPreamble_ = false;
+    int startLine_ = 1;
+    std::deque<std::string> preamble_;
     bool haveNextLine_ = false;
     bool waitForAnswers_ = false;  // a line that must be alone is unanswered
     int workCoordIndex_ = 0;
+    TGrblOverrides overrides_;
+    bool grbl11_ = false;
+    double jogFeed_ = 1000;
+    std::map<int, std::string> settings_;
+    std::deque<std::pair<int, std::string>> settingQueue_;
+    bool settingOwed_ = false;  // the first answer owed is the setting's
+    void PumpSettings();
+    std::optional<std::array<double, 3>> machinePos_;
+    std::optional<std::array<double, 3>> workOffset_;
+    void LearnPosition(const std::vector<std::string>& fields);
+    // "$J=" with one axis word in mm (G21), relative or in machine
+    // coordinates (G53).
+    void SendJog(TJogAxis axis, double value, bool machineCoords);
     int bannerWait_ = 0;  // ticks left to wait for the banner, 0 = not waiting
     bool awaitingBanner_ = false;
     bool streaming_ = false;

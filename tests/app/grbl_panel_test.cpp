@@ -8,15 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
@@ -115,6 +118,9 @@ protected:
         test::WriteText(dir / name, text);
         return dir / name;
     }
+    // These tests count on one line in flight.
+    void ChooseSendAndWait() { W<QComboBox>("cboGRBLStreamMode")->setCurrentIndex(1); }
+    QString Acknowledged() { return W<QLabel>("lblGRBLAcked")->text(); }
     void ChooseByDialog(const std::filesystem::path& file) {
         dialogs.Files.push_back(QString::fromStdString(file.string()));
         Click("sbtGRBLOpenFile");
@@ -179,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonCase{"sbtGRBLParams", {"$#"}}, ButtonCase{"sbtGRBLParser", {"$G"}},
                       ButtonCase{"sbtGRBLZeroY", {"G10L20P0Y0", "G54", "$G"}},
                       ButtonCase{"sbtGRBLZeroZ", {"G10L20P0Z0", "G54", "$G"}},
-                      ButtonCase{"sbtGRBLZMinus", {"G91G0Z-1", "G90"}},
+                      ButtonCase{"sbtGRBLZMinus", {"$J=G21G91Z-1F1000"}},
                       ButtonCase{"chkGRBLCheckMode", {"$C"}}, ButtonCase{"sbtGRBLPosMode", {"$10=1"}}),
     [](const auto& p) { return std::string(p.param.button); });
 
@@ -213,9 +219,53 @@ TEST_F(GrblPanel, JogsByATypedStep) {
     Click("sbtGRBLXPlus");
     W<QComboBox>("cboGRBLStep")->setCurrentText("0.5");
     Click("sbtGRBLYMinus");
-    ASSERT_TRUE(SentWait(4));
-    EXPECT_EQ(Sent(), (std::vector<std::string>{"G91G0X2.5", "G90", "G91G0Y-0.5", "G90"}));
-    EXPECT_NE(emulator->Received().find("G91G0X2.5\r\nG90\r\n"), std::string::npos);
+    ASSERT_TRUE(SentWait(2));
+    // The emulator is a GRBL 1.1: $J= jogs at the jog feed.
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"$J=G21G91X2.5F1000", "$J=G21G91Y-0.5F1000"}));
+    EXPECT_NE(emulator->Received().find("$J=G21G91X2.5F1000\r\n"), std::string::npos);
+}
+
+TEST_F(GrblPanel, AHeldJogButtonJogsUntilItIsLetGo) {
+    Connect();
+    W<QComboBox>("cboGRBLJogFeed")->setCurrentText("600");
+    auto* button = W<QPushButton>("sbtGRBLXPlus");
+    QTest::mousePress(button, Qt::LeftButton);
+    ASSERT_TRUE(ServeUntil([&] { return emulator->Jogging(); }));
+    QTest::mouseRelease(button, Qt::LeftButton);
+    ASSERT_TRUE(ServeUntil([&] { return emulator->JogCancels() == 1; }));
+    EXPECT_FALSE(emulator->Jogging());
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"$J=G21G91X10000F600"}));
+}
+
+TEST_F(GrblPanel, ArrowKeysJogAStepWhenTappedAndContinuouslyWhenHeld) {
+    Connect();
+    QTest::keyPress(panel.get(), Qt::Key_Left);
+    QTest::keyRelease(panel.get(), Qt::Key_Left);
+    QTest::keyClick(panel.get(), Qt::Key_PageUp);
+    ASSERT_TRUE(SentWait(2));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"$J=G21G91X-1F1000", "$J=G21G91Z1F1000"}));
+    ASSERT_TRUE(ServeUntil([&] { return !emulator->Jogging(); }));  // the steps are done
+    QTest::keyPress(panel.get(), Qt::Key_Up);
+    ASSERT_TRUE(ServeUntil([&] { return emulator->Jogging(); }));
+    // The key's own repeats neither start another jog nor end this one.
+    for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+        QKeyEvent repeat(type, Qt::Key_Up, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(panel.get(), &repeat);
+    }
+    EXPECT_TRUE(emulator->Jogging());
+    QTest::keyRelease(panel.get(), Qt::Key_Up);
+    ASSERT_TRUE(ServeUntil([&] { return emulator->JogCancels() == 1; })) << emulator->Received();
+    EXPECT_EQ(Sent().size(), 3u);
+    EXPECT_EQ(Sent().back(), "$J=G21G91Y10000F1000");
+}
+
+TEST_F(GrblPanel, AJogFeedThatIsNoPositiveNumberIsRefusedWithAMessage) {
+    Connect();
+    W<QComboBox>("cboGRBLJogFeed")->setCurrentText("fast");
+    Click("sbtGRBLXPlus");
+    EXPECT_TRUE(ShownContains("The jog feed must be a positive number."));
+    Sync();
+    EXPECT_EQ(Sent().size(), 1u) << "only the sync's $G";
 }
 
 TEST_F(GrblPanel, AStepThatIsNoPositiveNumberIsRefusedWithAMessage) {
@@ -307,6 +357,7 @@ TEST_F(GrblPanel, PausesResumesAndAbortsInTheCompactLayout) {
     // still running when the test acts.
     emulator = std::make_unique<GrblEmulator>(test::GrblEmulatorOptions{0, std::chrono::milliseconds(1)});
     Connect();
+    ChooseSendAndWait();
     ChooseByDialog(Program(5000));
     Click("sbtGRBLPause");
     ASSERT_TRUE(ServeUntil([&] { return emulator->Held(); }));
@@ -353,6 +404,147 @@ TEST_F(GrblPanel, PausesResumesAndAbortsInTheCompactLayout) {
     EXPECT_FALSE(compactGroup->isVisibleTo(panel.get()));
 }
 
+TEST_F(GrblPanel, StreamsBufferedByDefaultAndRemembersTheChosenMode) {
+    auto* mode = W<QComboBox>("cboGRBLStreamMode");
+    EXPECT_EQ(mode->currentText(), "Buffered");
+    EXPECT_EQ(mode->itemText(1), "Send and wait");
+    mode->setCurrentIndex(1);
+    emit mode->activated(1);
+    EXPECT_EQ(IniFile::Load(config.ConfigFile)->ReadString("GRBLPanel", "StreamMode"), "SendResponse");
+    panel->hide();
+    mode->setCurrentIndex(0);
+    panel->show();
+    EXPECT_EQ(mode->currentIndex(), 1) << "read again when the panel is shown";
+
+    // Buffered: with the controller holding its answers, several lines go
+    // out at once, as many as its input buffer takes.
+    mode->setCurrentIndex(0);
+    emit mode->activated(0);
+    Connect();
+    ChooseByDialog(Program(100));
+    emulator->SetStalled(true);
+    Click("sbtGRBLSend");
+    EXPECT_FALSE(mode->isEnabled()) << "no change of mode while streaming";
+    ASSERT_TRUE(ServeUntil([&] { return emulator->PeakBufferBytes() > 100; }));
+    EXPECT_GT(SentLines(), 5);
+    EXPECT_EQ(emulator->LostBytes(), 0);
+    EXPECT_EQ(Acknowledged(), "No line acknowledged yet.");
+    emulator->SetStalled(false);
+    ASSERT_TRUE(ServeUntil([&] { return !panel->Streaming(); }));
+    EXPECT_EQ(Counter(), "100 / 100");
+    EXPECT_EQ(Acknowledged(), "Last acknowledged: line 100.");
+    EXPECT_EQ(Sent().size(), 100u);
+    EXPECT_TRUE(mode->isEnabled());
+}
+
+TEST_F(GrblPanel, AnAbortedBufferedStreamShowsTheLastLineTheControllerAnswered) {
+    emulator = std::make_unique<GrblEmulator>(test::GrblEmulatorOptions{0, std::chrono::milliseconds(1)});
+    Connect();
+    ChooseByDialog(Program(5000));
+    Click("sbtGRBLSend");
+    ASSERT_TRUE(ServeUntil([&] { return Acknowledged().startsWith("Last acknowledged: line"); }));
+    Click("sbtGRBLPause");
+    ASSERT_TRUE(ServeUntil([&] { return emulator->Held(); }));
+    Click("sbtGRBLAbort");
+    ASSERT_TRUE(ServeUntil([&] { return !panel->Streaming(); }));
+    const int sent = SentLines();
+    EXPECT_TRUE(statuses.contains(QString("Stream aborted after %1 lines.").arg(sent)));
+    const QString stopped = Acknowledged();
+    ASSERT_TRUE(stopped.startsWith("Last acknowledged: line"));
+    EXPECT_LT(stopped.section(' ', 3, 3).chopped(1).toInt(), sent) << "lines are still in the controller";
+    // The next Send is offered to go on after the last acknowledged line.
+    EXPECT_EQ(W<QSpinBox>("spnGRBLFromLine")->value(), stopped.section(' ', 3, 3).chopped(1).toInt() + 1);
+    // The lines still in the controller run when it resumes, and count.
+    Click("sbtGRBLPause");
+    ASSERT_TRUE(ServeUntil([&] {
+        return Acknowledged() == QString("Last acknowledged: line %1.").arg(sent);
+    })) << Acknowledged().toStdString();
+}
+
+TEST_F(GrblPanel, SendStartsAtTheChosenLineAfterTheRestoredState) {
+    Connect();
+    test::WriteText(dir / "resume.nc", "G21\nM4 S100\nG1 X5 F700\nG1 Y5\nG1 X0\n");
+    ChooseByDialog(dir / "resume.nc");
+    W<QSpinBox>("spnGRBLFromLine")->setValue(4);
+    Click("sbtGRBLSend");
+    ASSERT_TRUE(ServeUntil([&] { return !panel->Streaming(); }));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"G21", "G90", "M5", "G0X5", "G1X5", "F700", "M4S100", "G1 Y5",
+                                                "G1 X0"}));
+    EXPECT_EQ(Counter(), "2 / 5");
+    EXPECT_EQ(W<QSpinBox>("spnGRBLFromLine")->value(), 1) << "a completed run starts from the top next time";
+}
+
+TEST_F(GrblPanel, OverrideButtonsSendTheirBytesAndTheReportedValuesAreShown) {
+    EXPECT_FALSE(W<QWidget>("tabGrblOverrides")->isEnabled());
+    Connect();
+    EXPECT_TRUE(W<QWidget>("tabGrblOverrides")->isEnabled());
+    Click("sbtGRBLFeedPlus10");
+    Click("sbtGRBLFeedPlus10");
+    Click("sbtGRBLFeedMinus1");
+    Click("sbtGRBLRapid25");
+    Click("sbtGRBLPowerMinus10");
+    for (int i = 0; i < 12; ++i) Click("sbtGRBLPowerMinus10");  // stops at 10 %
+    ASSERT_TRUE(ServeUntil([&] { return W<QLabel>("lblGRBLPowerOv")->text() == "10%"; }));
+    EXPECT_EQ(W<QLabel>("lblGRBLFeedOv")->text(), "119%");
+    EXPECT_EQ(W<QLabel>("lblGRBLRapidOv")->text(), "25%");
+    Click("sbtGRBLFeedReset");
+    Click("sbtGRBLPowerReset");
+    Click("sbtGRBLRapid100");
+    ASSERT_TRUE(ServeUntil([&] { return W<QLabel>("lblGRBLPowerOv")->text() == "100%"; }));
+    EXPECT_EQ(W<QLabel>("lblGRBLFeedOv")->text(), "100%");
+    EXPECT_EQ(W<QLabel>("lblGRBLRapidOv")->text(), "100%");
+    EXPECT_EQ((emulator->Overrides()), (std::array<int, 3>{100, 100, 100}));
+    Sync();
+    EXPECT_EQ(Sent().size(), 1u) << "no override byte ended up in a line";
+}
+
+TEST_F(GrblPanel, TheSettingsTabListsEditsBacksUpAndRestoresTheSettings) {
+    Connect();
+    auto* table = W<QTableWidget>("tblGRBLSettings");
+    Click("sbtGRBLBackupSettings");
+    EXPECT_TRUE(ShownContains("Read the controller's settings first."));
+    Click("sbtGRBLReadSettings");
+    ASSERT_TRUE(ServeUntil([&] { return table->rowCount() == 34; }));
+    auto row = [&](int number) {
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->item(r, 0)->text() == QString::number(number)) return r;
+        return -1;
+    };
+    const int laser = row(32);
+    ASSERT_GE(laser, 0);
+    EXPECT_EQ(table->item(laser, 2)->text(), "Laser-mode enable");
+    EXPECT_EQ(table->item(laser, 3)->text(), "boolean");
+    EXPECT_FALSE(table->item(laser, 2)->flags() & Qt::ItemIsEditable);
+
+    // An edit is written alone and shown once the controller took it.
+    table->item(laser, 1)->setText("1");
+    ASSERT_TRUE(ServeUntil([&] { return statuses.contains("$32=1 written."); }));
+    EXPECT_EQ(Sent().back(), "$32=1");
+    table->item(row(0), 1)->setText("ten");
+    EXPECT_TRUE(ShownContains("A setting's value must be a number."));
+    EXPECT_EQ(table->item(row(0), 1)->text(), "10");
+
+    const auto backup = dir / "laser.txt";
+    dialogs.Files.push_back(QString::fromStdString(backup.string()));
+    Click("sbtGRBLBackupSettings");
+    EXPECT_TRUE(
+        statuses.contains(QString("Saved 34 settings in %1.").arg(QString::fromStdString(backup.string()))));
+    EXPECT_NE(test::ReadText(backup).find("\n$32=1\n"), std::string::npos);
+
+    // A restore that the controller refuses part way says which setting.
+    test::WriteText(dir / "other.txt", "$32=0\n$99=1\n$130=410\n");
+    dialogs.Files.push_back(QString::fromStdString((dir / "other.txt").string()));
+    Click("sbtGRBLRestoreSettings");
+    ASSERT_TRUE(ServeUntil([&] { return ShownContains("The controller refused $99=1: error:3"); }));
+    EXPECT_EQ(table->item(row(32), 1)->text(), "0");
+    EXPECT_EQ(table->item(row(130), 1)->text(), "200.000");
+    dialogs.Files.push_back(QString::fromStdString(backup.string()));
+    Click("sbtGRBLRestoreSettings");
+    ASSERT_TRUE(ServeUntil([&] { return statuses.contains("Restored 34 settings."); }));
+    EXPECT_EQ(table->item(row(32), 1)->text(), "1");
+    EXPECT_TRUE(emulator->NotAlone().empty());
+}
+
 TEST_F(GrblPanel, APulledCableStopsTheStreamWithAMessageAndDisconnects) {
     Connect();
     ChooseByDialog(Program(100));
@@ -369,6 +561,7 @@ TEST_F(GrblPanel, APulledCableStopsTheStreamWithAMessageAndDisconnects) {
 
 TEST_F(GrblPanel, AControllerRestartDuringTheStreamStopsItAndClosesThePort) {
     Connect();
+    ChooseSendAndWait();
     ChooseByDialog(Program(100));
     emulator->SetStalled(true);
     Click("sbtGRBLSend");
@@ -378,6 +571,8 @@ TEST_F(GrblPanel, AControllerRestartDuringTheStreamStopsItAndClosesThePort) {
     EXPECT_FALSE(panel->Streaming());
     EXPECT_TRUE(ShownContains("The controller restarted during the stream, after 1 lines."))
         << dialogs.Shown.join("\n").toStdString();
+    EXPECT_TRUE(ShownContains("No line acknowledged yet."));
+    EXPECT_EQ(Acknowledged(), "No line acknowledged yet.");
     ExpectConnectionGroups(false);
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -47,6 +48,16 @@ bool ParseWords(const std::string& line, std::vector<Word>& words) {
     return true;
 }
 
+// GRBL 1.1's settings and their default values, in the order "$$" lists them.
+const std::pair<int, const char*> kDefaultSettings[] = {
+    {0, "10"},        {1, "25"},        {2, "0"},         {3, "0"},         {4, "0"},
+    {5, "0"},         {6, "0"},         {10, "1"},        {11, "0.010"},    {12, "0.002"},
+    {13, "0"},        {20, "0"},        {21, "0"},        {22, "0"},        {23, "0"},
+    {24, "25.000"},   {25, "500.000"},  {26, "250"},      {27, "1.000"},    {30, "1000"},
+    {31, "0"},        {32, "0"},        {100, "250.000"}, {101, "250.000"}, {102, "250.000"},
+    {110, "500.000"}, {111, "500.000"}, {112, "500.000"}, {120, "10.000"},  {121, "10.000"},
+    {122, "10.000"},  {130, "200.000"}, {131, "200.000"}, {132, "200.000"}};
+
 bool WritesEeprom(const std::string& line) {
     std::string t;
     for (const char c : line)
@@ -61,6 +72,7 @@ bool WritesEeprom(const std::string& line) {
 }  // namespace
 
 GrblEmulator::GrblEmulator(GrblEmulatorOptions options) : options_(options) {
+    for (const auto& [n, value] : kDefaultSettings) settings_[n] = value;
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
         throw std::runtime_error("cannot make a pseudo-terminal");
@@ -166,6 +178,110 @@ std::vector<std::string> GrblEmulator::NotAlone() const {
 std::vector<std::chrono::nanoseconds> GrblEmulator::Turnarounds() const {
     std::lock_guard lock(inboxMutex_);
     return turnarounds_;
+}
+
+bool GrblEmulator::Jogging() const {
+    std::lock_guard lock(mutex_);
+    return jogging_ && Clock::now() < jogEnd_;
+}
+
+int GrblEmulator::JogCancels() const {
+    std::lock_guard lock(mutex_);
+    return jogCancels_;
+}
+
+std::array<double, 3> GrblEmulator::Position() const {
+    std::lock_guard lock(mutex_);
+    return Where(Clock::now());
+}
+
+std::array<double, 3> GrblEmulator::Where(Clock::time_point now) const {
+    std::array<double, 3> at{position_[0], position_[1], position_[2]};
+    if (!jogging_) return at;
+    if (now >= jogEnd_) return jogTo_;
+    const double f = std::chrono::duration<double>(now - jogStart_) / (jogEnd_ - jogStart_);
+    for (std::size_t i = 0; i < 3; ++i) at[i] = jogFrom_[i] + (jogTo_[i] - jogFrom_[i]) * f;
+    return at;
+}
+
+void GrblEmulator::SettleJog(Clock::time_point now) {
+    if (!jogging_ || now < jogEnd_) return;
+    for (std::size_t i = 0; i < 3; ++i) position_[i] = jogTo_[i];
+    jogging_ = false;
+}
+
+std::string GrblEmulator::Jog(const std::string& text) {
+    std::vector<Word> words;
+    if (!ParseWords(text, words)) return "error:2\r\n";
+    const Clock::time_point now = Clock::now();
+    SettleJog(now);
+    // A jog behind a moving one starts where that one ends.
+    std::array<double, 3> from =
+        jogging_ ? jogTo_ : std::array<double, 3>{position_[0], position_[1], position_[2]};
+    std::array<double, 3> to = from;
+    bool relative = relative_, inches = false, axis = false;
+    double feed = 0;
+    for (const Word& w : words) {
+        if (w.letter == 'G') {
+            const int g = static_cast<int>(std::lround(w.value * 10));
+            if (g == 910)
+                relative = true;
+            else if (g == 900 || g == 530)
+                relative = false;
+            else if (g == 200)
+                inches = true;
+            else if (g != 210)
+                return "error:16\r\n";
+        } else if (w.letter == 'F') {
+            feed = w.value;
+        }
+    }
+    const double scale = inches ? 25.4 : 1.0;
+    for (const Word& w : words)
+        if (w.letter >= 'X' && w.letter <= 'Z') {
+            const std::size_t i = static_cast<std::size_t>(w.letter - 'X');
+            to[i] = relative ? from[i] + w.value * scale : w.value * scale;
+            axis = true;
+        } else if (w.letter != 'G' && w.letter != 'F') {
+            return "error:16\r\n";
+        }
+    if (!axis || feed <= 0) return "error:16\r\n";
+    if (ParseDouble(settings_[20]).value_or(0) != 0)
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double travel = ParseDouble(settings_[130 + static_cast<int>(i)]).value_or(0);
+            if (to[i] > 1e-9 || to[i] < -travel - 1e-9) return "error:15\r\n";
+        }
+    double distance = 0;
+    for (std::size_t i = 0; i < 3; ++i) distance += (to[i] - from[i]) * (to[i] - from[i]);
+    distance = std::sqrt(distance);
+    const Clock::time_point start = jogging_ ? jogEnd_ : now;
+    jogFrom_ = from;
+    jogTo_ = to;
+    jogStart_ = start;
+    jogEnd_ = start + std::chrono::duration_cast<Clock::duration>(
+                          std::chrono::duration<double>(distance / (feed * scale) * 60.0));
+    if (!jogging_) {
+        // The position holds the start until the jog is settled.
+        for (std::size_t i = 0; i < 3; ++i) position_[i] = from[i];
+    }
+    jogging_ = true;
+    return "ok\r\n";
+}
+
+std::string GrblEmulator::SetSetting(const std::string& line) {
+    const std::size_t eq = line.find('=');
+    const auto number = ParseInteger(std::string_view(line).substr(1, eq - 1));
+    if (!number || !settings_.count(static_cast<int>(*number))) return "error:3\r\n";
+    const std::string text(TrimBlanks(std::string_view(line).substr(eq + 1)));
+    const auto value = ParseDouble(text);
+    if (!value) return "error:2\r\n";
+    if (*value < 0) return "error:4\r\n";
+    std::string& stored = settings_[static_cast<int>(*number)];
+    // Whole-number settings stay whole; the others show three decimals.
+    stored =
+        stored.find('.') == std::string::npos ? std::to_string(std::lround(*value)) : FormatFixed(*value, 3);
+    if (*number == 10) machinePositions_ = *value == 1;
+    return "ok\r\n";
 }
 
 bool GrblEmulator::Held() const {
@@ -290,12 +406,32 @@ void GrblEmulator::HandleByte(char c, Clock::time_point at) {
             pending_.clear();
             pendingBytes_ = 0;
             held_ = false;
+            overrides_ = {100, 100, 100};
+            if (jogging_) {
+                const auto stop = Where(Clock::now());
+                for (std::size_t i = 0; i < 3; ++i) position_[i] = stop[i];
+                jogging_ = false;
+            }
             Reply(std::string("\r\n") + kBanner + "\r\n");
             return;
         default:
             break;
     }
-    if (static_cast<unsigned char>(c) >= 0x80) return;  // real-time commands of GRBL 1.1
+    if (static_cast<unsigned char>(c) >= 0x80) {  // real-time commands of GRBL 1.1
+        if (static_cast<unsigned char>(c) == 0x85) {
+            const Clock::time_point now = Clock::now();
+            SettleJog(now);
+            if (jogging_) {
+                const auto stop = Where(now);
+                for (std::size_t i = 0; i < 3; ++i) position_[i] = stop[i];
+                jogging_ = false;
+                ++jogCancels_;
+            }
+            return;
+        }
+        OverrideByte(static_cast<unsigned char>(c));
+        return;
+    }
     if (!Store(c, at)) return;
     if (c == '\r' || c == '\n') {
         if (WritesEeprom(lineBuffer_)) {
@@ -338,7 +474,12 @@ std::string GrblEmulator::Answer(const std::string& line) {
     if (line.empty()) return "ok\r\n";
     if (auto it = errors_.find(line); it != errors_.end())
         return "error:" + std::to_string(it->second) + "\r\n";
-    if (line == "$$") return "$0=10\r\n$1=25\r\n$10=2\r\n$110=500.000\r\nok\r\n";
+    if (line == "$$") {
+        std::string listing;
+        for (const auto& [n, value] : settings_) listing += "$" + std::to_string(n) + "=" + value + "\r\n";
+        return listing + "ok\r\n";
+    }
+    if (line.rfind("$J=", 0) == 0) return Jog(line.substr(3));
     if (line == "$#")
         return "[G54:0.000,0.000,0.000]\r\n[G55:0.000,0.000,0.000]\r\n[G28:0.000,0.000,0.000]\r\n"
                "[TLO:0.000]\r\n[PRB:0.000,0.000,0.000:0]\r\nok\r\n";
@@ -347,10 +488,9 @@ std::string GrblEmulator::Answer(const std::string& line) {
         checkMode_ = !checkMode_;
         return std::string(checkMode_ ? "[MSG:Enabled]" : "[MSG:Disabled]") + "\r\nok\r\n";
     }
-    if (line.rfind("$10=", 0) == 0) {
-        machinePositions_ = line == "$10=1";
-        return "ok\r\n";
-    }
+    if (line.size() > 1 && line[0] == '$' && std::isdigit(static_cast<unsigned char>(line[1])) &&
+        line.find('=') != std::string::npos)
+        return SetSetting(line);
     if (line[0] == '$') return "ok\r\n";
     std::vector<Word> words;
     if (!ParseWords(line, words)) return "error:2\r\n";
@@ -376,11 +516,74 @@ std::string GrblEmulator::Answer(const std::string& line) {
     return "ok\r\n";
 }
 
-std::string GrblEmulator::StatusReport() const {
-    std::string report = held_ ? "<Hold:0|" : "<Idle|";
+void GrblEmulator::OverrideByte(unsigned char c) {
+    auto step = [](int& value, int delta) { value = std::clamp(value + delta, 10, 200); };
+    int& feed = overrides_[0];
+    int& rapid = overrides_[1];
+    int& spindle = overrides_[2];
+    switch (c) {
+        case 0x90:
+            feed = 100;
+            break;
+        case 0x91:
+            step(feed, 10);
+            break;
+        case 0x92:
+            step(feed, -10);
+            break;
+        case 0x93:
+            step(feed, 1);
+            break;
+        case 0x94:
+            step(feed, -1);
+            break;
+        case 0x95:
+            rapid = 100;
+            break;
+        case 0x96:
+            rapid = 50;
+            break;
+        case 0x97:
+            rapid = 25;
+            break;
+        case 0x99:
+            spindle = 100;
+            break;
+        case 0x9A:
+            step(spindle, 10);
+            break;
+        case 0x9B:
+            step(spindle, -10);
+            break;
+        case 0x9C:
+            step(spindle, 1);
+            break;
+        case 0x9D:
+            step(spindle, -1);
+            break;
+        default:
+            return;
+    }
+    overridesChanged_ = true;
+}
+
+std::array<int, 3> GrblEmulator::Overrides() const {
+    std::lock_guard lock(mutex_);
+    return overrides_;
+}
+
+std::string GrblEmulator::StatusReport() {
+    const Clock::time_point now = Clock::now();
+    SettleJog(now);
+    std::string report = held_ ? "<Hold:0|" : jogging_ ? "<Jog|" : "<Idle|";
     report += machinePositions_ ? "MPos:" : "WPos:";
-    for (int i = 0; i < 3; ++i) report += (i ? "," : "") + FormatFixed(position_[i], 3);
-    return report + "|FS:0,0>\r\n";
+    const auto at = Where(now);
+    for (std::size_t i = 0; i < 3; ++i) report += (i ? "," : "") + FormatFixed(at[i], 3);
+    report += "|FS:0,0";
+    if (std::exchange(overridesChanged_, false))
+        report += "|Ov:" + std::to_string(overrides_[0]) + "," + std::to_string(overrides_[1]) + "," +
+                  std::to_string(overrides_[2]);
+    return report + ">\r\n";
 }
 
 void GrblEmulator::Reply(const std::string& text, Clock::time_point readyAt) {

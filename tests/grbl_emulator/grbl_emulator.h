@@ -7,7 +7,15 @@
 //   - "?" gets "<Idle|WPos:x,y,z|FS:0,0>" ("<Hold:0|..." while held), "!"
 //     holds (lines wait unanswered), "~" resumes, Ctrl-X resets and prints the
 //     welcome banner;
-//   - "$$", "$#", "$G", "$C", "$10=n" and simple G0/G1/G10 L20 moves.
+//   - "$$", "$#", "$G", "$C", "$10=n" and simple G0/G1/G10 L20 moves;
+//   - "$$" lists GRBL 1.1's settings with their default values, "$n=v"
+//     changes a listed one (error:3 for another number);
+//   - "$J=" jogs (G91 relative or G53 machine coordinates, G20/G21, F
+//     required) move in time at their feed, reported as state "Jog", refused
+//     with error:15 beyond the soft limits when "$20=1" ([-$13x, 0] per axis),
+//     and the jog-cancel byte 0x85 stops one where it is;
+//   - the override bytes 0x90 .. 0x9D, within GRBL's limits; the next status
+//     report after a change carries "Ov:feed,rapid,spindle".
 // It can pace its reading and writing at a baud rate (a pseudo-terminal has
 // none), spend a processing time on every line, stall (hold its answers), and
 // vanish like a pulled cable.
@@ -26,6 +34,7 @@
 // One thread reads the terminal and stamps every byte with the time it came
 // off the wire; another plays the controller, so a line being parsed never
 // delays the stamping of the bytes behind it.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -84,6 +93,13 @@ public:
     // behind a line not yet answered, or followed before their answer.
     std::vector<std::string> NotAlone() const;
     bool Held() const;
+    // A jog is moving; jogs cancelled by 0x85 so far.
+    bool Jogging() const;
+    int JogCancels() const;
+    // The position now (mid-jog: where the jog has got to).
+    std::array<double, 3> Position() const;
+    // Feed, rapid and spindle override in percent.
+    std::array<int, 3> Overrides() const;
     // For each "ok" or "error" answer that was followed by another line: the
     // time from writing the answer to reading the first byte of that line,
     // i.e. how long the sender took to react (plus the terminal's latency).
@@ -106,7 +122,8 @@ private:
     bool Store(char c, std::chrono::steady_clock::time_point at);
     void ProcessQueue();
     std::string Answer(const std::string& line);
-    std::string StatusReport() const;
+    std::string StatusReport();
+    void OverrideByte(unsigned char c);
     void Reply(const std::string& text, std::chrono::steady_clock::time_point readyAt = {});
     std::chrono::nanoseconds WireTime(std::size_t bytes) const;
 
@@ -148,6 +165,18 @@ private:
     bool held_ = false;
     bool stalled_ = false;
     bool checkMode_ = false;
+    std::array<int, 3> overrides_{100, 100, 100};
+    std::map<int, std::string> settings_;
+    bool jogging_ = false;
+    int jogCancels_ = 0;
+    std::array<double, 3> jogFrom_{}, jogTo_{};
+    std::chrono::steady_clock::time_point jogStart_{}, jogEnd_{};
+    // Ends a jog whose time is up; the position now.
+    std::array<double, 3> Where(std::chrono::steady_clock::time_point now) const;
+    void SettleJog(std::chrono::steady_clock::time_point now);
+    std::string Jog(const std::string& words);
+    std::string SetSetting(const std::string& line);
+    bool overridesChanged_ = false;
     bool machinePositions_ = false;
     bool relative_ = false;
     double position_[3] = {0, 0, 0};

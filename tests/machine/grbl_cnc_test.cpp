@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <utility>
 
 #include "config/ini_file.h"
@@ -68,6 +69,12 @@ public:
         errors.push_back(std::to_string(line) + "/" + std::to_string(pass) + " " + reply);
     }
     void StreamFinished(const TStreamResult& result) override { finished.push_back(result); }
+    void OverridesChanged(const TGrblOverrides& ov) override { overrides.push_back(ov); }
+    void SettingsChanged(const std::map<int, std::string>& s) override { settings = s; }
+    void SettingAnswered(int n, const std::string& value, bool ok, const std::string& reply) override {
+        settingAnswers.push_back("$" + std::to_string(n) + "=" + value + (ok ? " " : " refused ") + reply);
+    }
+    void LineAcknowledged(int line, int pass) override { acknowledged.push_back({line, pass}); }
     void LinkLost(TLinkError error) override { lost.push_back(error); }
 
     std::vector<TGrblStatus> shown;
@@ -76,6 +83,10 @@ public:
     std::vector<std::string> replies, errors;
     std::vector<TStreamResult> finished;
     std::vector<TLinkError> lost;
+    std::vector<std::pair<int, int>> acknowledged;
+    std::vector<TGrblOverrides> overrides;
+    std::map<int, std::string> settings;
+    std::vector<std::string> settingAnswers;
 };
 
 constexpr char kBanner[] = "\r\nGrbl 1.1h ['$' for help]\r\n";
@@ -178,9 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"CheckMode", [](TGRBLCnc& l) { l.ToggleCheckMode(); }, "$C\r\n"},
         CommandCase{"CommandLine", [](TGRBLCnc& l) { l.SendCommandLine("G0 X10"); }, "G0 X10\r\n"},
         CommandCase{"JogYMinusHalf", [](TGRBLCnc& l) { l.Jog(TJogAxis::YMinus, "0.5"); },
-                    "G91G0Y-0.5\r\nG90\r\n"},
+                    "$J=G21G91Y-0.5F1000\r\n"},
         CommandCase{"JogZPlusTyped", [](TGRBLCnc& l) { l.Jog(TJogAxis::ZPlus, " 2.5 "); },
-                    "G91G0Z2.5\r\nG90\r\n"},
+                    "$J=G21G91Z2.5F1000\r\n"},
         CommandCase{"JogStepNotANumber", [](TGRBLCnc& l) { l.Jog(TJogAxis::XPlus, "2,5"); }, ""},
         CommandCase{"JogStepNegative", [](TGRBLCnc& l) { l.Jog(TJogAxis::XMinus, "-1"); }, ""},
         CommandCase{"ZeroAll", [](TGRBLCnc& l) { l.ZeroAxis(TZeroAxis::All); },
@@ -255,7 +266,8 @@ TEST_F(GrblLink, ACommandSentWhileStreamingIsAnsweredBeforeTheNextLine) {
     link->SetFileName(File("G1X1\nG1X2\n"));
     ASSERT_TRUE(link->StartStream(1));
     transport.Take();
-    link->Jog(TJogAxis::XPlus, "1");  // four line ends: four answers owed
+    link->SendCommandLine("G91G0X1");  // four line ends: four answers owed
+    link->SendCommandLine("G90");
     transport.Take();
     for (int i = 0; i < 4; ++i) {
         transport.Receive("ok\r\n");
@@ -590,6 +602,335 @@ TEST_F(GrblLink, AnAlarmInTheOutputListIsShownInWords) {
         "cleared)");
     EXPECT_EQ(link->Output()[2], "[MSG:Reset to continue]");
     EXPECT_EQ(display.replies[display.replies.size() - 2], "ALARM:2") << "the display hears the raw reply";
+}
+
+// --- the last acknowledged line -------------------------------------------------
+
+TEST_F(GrblLink, TheLastAcknowledgedLineFollowsTheAnswersNotTheSending) {
+    link->SetFileName(File("G0X1\nG0X2\nG0X3\nG0X4\n"));
+    ASSERT_TRUE(link->StartStream(2));
+    EXPECT_EQ(LineEnds(transport.Take()), 8) << "both passes fit in the buffer";
+    EXPECT_EQ(link->LastAcknowledgedLine(), 0);
+    transport.Receive("ok\r\nerror:20\r\n");
+    EXPECT_EQ(link->LastAcknowledgedLine(), 2);
+    EXPECT_EQ(display.acknowledged, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}}));
+    // Reset: the lines the controller held are gone and stay unacknowledged.
+    link->Reset();
+    transport.Receive("ok\r\n");
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].end, TStreamEnd::Stopped);
+    EXPECT_EQ(display.finished[0].acknowledged, 2);
+    EXPECT_EQ(display.finished[0].acknowledgedPass, 1);
+    EXPECT_EQ(link->LastAcknowledgedLine(), 2);
+}
+
+TEST_F(GrblLink, LinesAnsweredAfterAnAbortStillCountAsAcknowledged) {
+    link->SetFileName(File("G0X1\nG0X2\nG0X3\n"));
+    ASSERT_TRUE(link->StartStream(1));
+    transport.Receive("ok\r\n");
+    link->Abort();
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].acknowledged, 1);
+    transport.Receive("ok\r\nok\r\n");
+    EXPECT_EQ(link->LastAcknowledgedLine(), 3);
+}
+
+TEST_F(GrblLink, ACompletedRunAcknowledgesTheLastLineOfTheLastPass) {
+    link->SetStreamMode(TStreamMode::SendResponse);
+    link->SetFileName(File("G0X1\nG0X2\n"));
+    ASSERT_TRUE(link->StartStream(2));
+    for (int i = 0; i < 4; ++i) transport.Receive("ok\r\n");
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].end, TStreamEnd::Completed);
+    EXPECT_EQ(display.finished[0].acknowledged, 2);
+    EXPECT_EQ(display.finished[0].acknowledgedPass, 2);
+}
+
+TEST(GrblStreamMode, IsBufferedUnlessTheConfigurationSaysSendAndWait) {
+    TempDir dir;
+    const auto ini = dir / "vornik.ini";
+    EXPECT_EQ(LoadStreamMode(ini), TStreamMode::Buffered) << "no file";
+    WriteText(ini, "[GRBLMacros]\nMacro0=$H;\n");
+    SaveStreamMode(ini, TStreamMode::SendResponse);
+    EXPECT_EQ(LoadStreamMode(ini), TStreamMode::SendResponse);
+    EXPECT_EQ(IniFile::Load(ini)->ReadString("GRBLMacros", "Macro0"), "$H;") << "other sections kept";
+    SaveStreamMode(ini, TStreamMode::Buffered);
+    EXPECT_EQ(LoadStreamMode(ini), TStreamMode::Buffered);
+    WriteText(ini, "[GRBLPanel]\nStreamMode=nonsense\n");
+    EXPECT_EQ(LoadStreamMode(ini), TStreamMode::Buffered);
+}
+
+// --- real-time overrides -------------------------------------------------------
+
+struct OverrideCase {
+    std::string name;
+    TOverride o;
+    unsigned char byte;
+};
+
+class GrblOverrideByte : public GrblLink, public ::testing::WithParamInterface<OverrideCase> {};
+
+TEST_P(GrblOverrideByte, IsSentAloneAtOnce) {
+    // Even with lines unanswered: it never enters the input buffer.
+    link->SendCommandLine("G4P1");
+    transport.Take();
+    EXPECT_TRUE(link->Override(GetParam().o));
+    EXPECT_EQ(transport.Take(), std::string(1, static_cast<char>(GetParam().byte)));
+    EXPECT_EQ(link->UnansweredBytes(), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GrblOverrideByte,
+                         ::testing::Values(OverrideCase{"FeedReset", TOverride::FeedReset, 0x90},
+                                           OverrideCase{"FeedPlus10", TOverride::FeedPlus10, 0x91},
+                                           OverrideCase{"FeedMinus10", TOverride::FeedMinus10, 0x92},
+                                           OverrideCase{"FeedPlus1", TOverride::FeedPlus1, 0x93},
+                                           OverrideCase{"FeedMinus1", TOverride::FeedMinus1, 0x94},
+                                           OverrideCase{"RapidFull", TOverride::RapidFull, 0x95},
+                                           OverrideCase{"RapidHalf", TOverride::RapidHalf, 0x96},
+                                           OverrideCase{"RapidQuarter", TOverride::RapidQuarter, 0x97},
+                                           OverrideCase{"PowerReset", TOverride::PowerReset, 0x99},
+                                           OverrideCase{"PowerPlus10", TOverride::PowerPlus10, 0x9A},
+                                           OverrideCase{"PowerMinus10", TOverride::PowerMinus10, 0x9B},
+                                           OverrideCase{"PowerPlus1", TOverride::PowerPlus1, 0x9C},
+                                           OverrideCase{"PowerMinus1", TOverride::PowerMinus1, 0x9D}),
+                         [](const ::testing::TestParamInfo<OverrideCase>& p) { return p.param.name; });
+
+TEST_F(GrblLink, OverridesAreNotSentToAnOlderGrbl) {
+    link->Close();
+    ASSERT_EQ(link->Open({"/dev/ttyFake", 115200}), TLinkError::None);
+    transport.Receive("\r\nGrbl 0.9j ['$' for help]\r\n");
+    AnswerAll();
+    transport.Take();
+    EXPECT_FALSE(link->Grbl11());
+    EXPECT_FALSE(link->Override(TOverride::FeedPlus10));
+    EXPECT_EQ(transport.Take(), "");
+    link->Close();
+    EXPECT_FALSE(link->Override(TOverride::FeedPlus10)) << "disconnected";
+}
+
+TEST_F(GrblLink, TheOverridesFollowTheOvFieldAndARestart) {
+    EXPECT_TRUE(link->Grbl11());
+    transport.Receive("<Run|WPos:0.000,0.000,0.000|FS:500,0>\r\n");
+    EXPECT_EQ(link->Overrides(), TGrblOverrides{});
+    EXPECT_TRUE(display.overrides.empty());
+    transport.Receive("<Run|WPos:0.000,0.000,0.000|FS:500,0|Ov:120,50,90>\r\n");
+    EXPECT_EQ(link->Overrides(), (TGrblOverrides{120, 50, 90}));
+    // Reports without the field keep it; the same values are no news.
+    transport.Receive("<Run|WPos:0.000,0.000,0.000|FS:500,0>\r\n<Idle|Ov:120,50,90>\r\n");
+    EXPECT_EQ(display.overrides.size(), 1u);
+    transport.Receive("<Idle|Ov:1x0,50,90>\r\n<Idle|Ov:120,50>\r\n");
+    EXPECT_EQ(link->Overrides(), (TGrblOverrides{120, 50, 90})) << "a broken field is ignored";
+    transport.Receive(kBanner);
+    EXPECT_EQ(link->Overrides(), TGrblOverrides{});
+    ASSERT_EQ(display.overrides.size(), 2u);
+    EXPECT_EQ(display.overrides[1], TGrblOverrides{});
+}
+
+struct BannerCase {
+    std::string line;
+    bool ok;
+    int major, minor;
+};
+
+class GrblBanner : public ::testing::TestWithParam<BannerCase> {};
+
+TEST_P(GrblBanner, GivesTheVersion) {
+    int major = -1, minor = -1;
+    EXPECT_EQ(ReadBannerVersion(GetParam().line, major, minor), GetParam().ok);
+    if (!GetParam().ok) return;
+    EXPECT_EQ(major, GetParam().major);
+    EXPECT_EQ(minor, GetParam().minor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GrblBanner,
+                         ::testing::Values(BannerCase{"Grbl 1.1h ['$' for help]", true, 1, 1},
+                                           BannerCase{"Grbl 0.9j ['$' for help]", true, 0, 9},
+                                           BannerCase{"Grbl 1.10 ['$' for help]", true, 1, 10},
+                                           BannerCase{"Grbl x.1", false, 0, 0},
+                                           BannerCase{"Grbl 1", false, 0, 0},
+                                           BannerCase{"[MSG:Grbl 1.1]", false, 0, 0}),
+                         [](const ::testing::TestParamInfo<BannerCase>& p) {
+                             return "Case" + std::to_string(p.index);
+                         });
+
+// --- jogging ------------------------------------------------------------------
+
+// A link to a GRBL 0.9 controller.
+class GrblOldLink : public GrblLink {
+protected:
+    void SetUp() override {
+        GrblLink::SetUp();
+        link->Close();
+        ASSERT_EQ(link->Open({"/dev/ttyFake", 115200}), TLinkError::None);
+        transport.Receive("\r\nGrbl 0.9j ['$' for help]\r\n");
+        AnswerAll();
+        transport.Take();
+    }
+};
+
+TEST_F(GrblOldLink, JogsWithG91G0AndHasNoContinuousJog) {
+    EXPECT_TRUE(link->Jog(TJogAxis::YMinus, "0.5"));
+    EXPECT_EQ(transport.Take(), "G91G0Y-0.5\r\nG90\r\n");
+    EXPECT_TRUE(link->Jog(TJogAxis::ZPlus, " 2.5 "));
+    EXPECT_EQ(transport.Take(), "G91G0Z2.5\r\nG90\r\n");
+    EXPECT_FALSE(link->JogStart(TJogAxis::XPlus));
+    link->JogStop();
+    EXPECT_EQ(transport.Take(), "");
+}
+
+// Soft limits on, 300 x 200 x 50 mm of travel, and the machine at
+// X-100 Y-199.5 Z-10 (work position plus offset).
+void ListSoftLimits(FakeTransport& t) {
+    t.Receive("$13=0\r\n$20=1\r\n$130=300.000\r\n$131=200.000\r\n$132=50.000\r\nok\r\n");
+    t.Receive("<Idle|WPos:-90.000,-189.500,0.000|FS:0,0|WCO:-10.000,-10.000,-10.000>\r\n");
+}
+
+struct JogCase {
+    std::string name;
+    bool limits;
+    std::function<bool(TGRBLCnc&)> action;
+    bool sent;
+    std::string text;
+};
+
+class GrblJog : public GrblLink, public ::testing::WithParamInterface<JogCase> {};
+
+TEST_P(GrblJog, SendsItsJog) {
+    const JogCase& c = GetParam();
+    link->SetJogFeed(2400);
+    if (c.limits) ListSoftLimits(transport);
+    transport.Take();
+    EXPECT_EQ(c.action(*link), c.sent);
+    EXPECT_EQ(transport.Take(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GrblJog,
+    ::testing::Values(
+        JogCase{"StepWithoutLimits", false, [](TGRBLCnc& l) { return l.Jog(TJogAxis::XMinus, "5"); }, true,
+                "$J=G21G91X-5F2400\r\n"},
+        JogCase{"StepWithinLimits", true, [](TGRBLCnc& l) { return l.Jog(TJogAxis::XPlus, "10"); }, true,
+                "$J=G21G91X10F2400\r\n"},
+        JogCase{"StepShortenedAtTheLimit", true, [](TGRBLCnc& l) { return l.Jog(TJogAxis::YMinus, "10"); },
+                true, "$J=G21G91Y-0.5F2400\r\n"},
+        JogCase{"StepShortenedAtZero", true, [](TGRBLCnc& l) { return l.Jog(TJogAxis::ZPlus, "100"); }, true,
+                "$J=G21G91Z10F2400\r\n"},
+        JogCase{"ContinuousToTheLimit", true, [](TGRBLCnc& l) { return l.JogStart(TJogAxis::XMinus); }, true,
+                "$J=G21G53X-300F2400\r\n"},
+        JogCase{"ContinuousToMachineZero", true, [](TGRBLCnc& l) { return l.JogStart(TJogAxis::YPlus); },
+                true, "$J=G21G53Y0F2400\r\n"},
+        JogCase{"ContinuousWithoutLimits", false, [](TGRBLCnc& l) { return l.JogStart(TJogAxis::ZMinus); },
+                true, "$J=G21G91Z-10000F2400\r\n"},
+        JogCase{"Cancel", false,
+                [](TGRBLCnc& l) {
+                    l.JogStop();
+                    return true;
+                },
+                true, "\x85"}),
+    [](const ::testing::TestParamInfo<JogCase>& p) { return p.param.name; });
+
+TEST_F(GrblLink, NoJogPastALimitTheMachineIsAt) {
+    ListSoftLimits(transport);
+    transport.Receive("<Idle|WPos:-290.000,-189.500,0.000|FS:0,0>\r\n");  // at X-300
+    transport.Take();
+    EXPECT_FALSE(link->Jog(TJogAxis::XMinus, "1"));
+    EXPECT_FALSE(link->JogStart(TJogAxis::XMinus));
+    EXPECT_EQ(transport.Take(), "");
+    EXPECT_TRUE(link->Jog(TJogAxis::XPlus, "1"));
+}
+
+TEST_F(GrblLink, SoftLimitsNeedTheSettingOnAndEveryTravel) {
+    EXPECT_FALSE(link->SoftLimitTravel());
+    transport.Receive("$20=1\r\n$130=300.000\r\n$131=200.000\r\n");
+    EXPECT_FALSE(link->SoftLimitTravel()) << "no Z travel";
+    transport.Receive("$132=50.000\r\n");
+    ASSERT_TRUE(link->SoftLimitTravel());
+    EXPECT_EQ((*link->SoftLimitTravel())[1], 200);
+    transport.Receive("$20=0 (soft limits, bool)\r\n");
+    EXPECT_EQ(link->ControllerSettings().at(20), "0") << "GRBL 0.9's comment is not the value";
+    EXPECT_FALSE(link->SoftLimitTravel());
+}
+
+TEST_F(GrblLink, TheMachinePositionComesFromMPosOrFromWPosAndWco) {
+    transport.Receive("<Idle|WPos:1.000,2.000,3.000|FS:0,0>\r\n");
+    EXPECT_FALSE(link->MachinePosition()) << "no offset yet";
+    transport.Receive("<Idle|WPos:1.000,2.000,3.000|FS:0,0|WCO:10.000,20.000,30.000>\r\n");
+    EXPECT_EQ(link->MachinePosition(), (std::array<double, 3>{11, 22, 33}));
+    transport.Receive("<Idle|WPos:2.000,2.000,3.000|FS:0,0>\r\n");
+    EXPECT_EQ(link->MachinePosition(), (std::array<double, 3>{12, 22, 33})) << "the last offset holds";
+    transport.Receive("<Idle|MPos:-5.000,-6.000,-7.000|FS:0,0>\r\n");
+    EXPECT_EQ(link->MachinePosition(), (std::array<double, 3>{-5, -6, -7}));
+    transport.Receive("$13=1\r\n<Idle|MPos:-1.000,0.000,0.000|FS:0,0>\r\n");
+    EXPECT_EQ(link->MachinePosition(), (std::array<double, 3>{-25.4, 0, 0})) << "inch reports";
+}
+
+TEST_F(GrblLink, TheJogFeedTakesOnlyAPositiveNumber) {
+    link->SetJogFeed(0);
+    link->SetJogFeed(-5);
+    link->SetJogFeed(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(link->JogFeed(), 1000);
+    link->SetJogFeed(1500.5);
+    EXPECT_EQ(link->JogFeed(), 1500.5);
+}
+
+// --- starting from a line ---------------------------------------------------------
+
+TEST_F(GrblLink, AStreamFromALineSendsTheRestoredStateFirstAndCountsOnlyTheFilesLines) {
+    link->SetStartLine(3);
+    link->SetFileName(File("G21 M4 S300\nG1 X5 F600\nG1 Y5\nG1 X0\n"));
+    ASSERT_TRUE(link->StartStream(2));
+    // The second pass, which runs the whole file, fits in the buffer too.
+    EXPECT_EQ(transport.Take(),
+              "G21\nG90\nM5\nG0X5\nG1X5\nF600\nM4S300\nG1 Y5\nG1 X0\n"
+              "G21 M4 S300\nG1 X5 F600\nG1 Y5\nG1 X0\n");
+    // An error on the preamble belongs to no line of the file; the file's
+    // lines keep their numbers.
+    transport.Receive("error:20\r\nok\r\nok\r\nok\r\nok\r\nok\r\nok\r\nok\r\nerror:20\r\n");
+    EXPECT_EQ(display.errors, std::vector<std::string>{"4/1 error:20"});
+    EXPECT_EQ(link->LastAcknowledgedLine(), 4);
+    for (int i = 0; i < 4; ++i) transport.Receive("ok\r\n");
+    ASSERT_EQ(display.finished.size(), 1u);
+    EXPECT_EQ(display.finished[0].sent, 6);
+}
+
+// --- settings -------------------------------------------------------------------
+
+TEST_F(GrblLink, SettingsAreWrittenOneAtATimeEachAfterTheAnswerToTheOneBefore) {
+    link->SendCommandLine("$G");
+    transport.Take();
+    ASSERT_TRUE(link->WriteSettings({{32, "1"}, {130, "410.000"}}));
+    EXPECT_EQ(transport.Take(), "") << "not while a command is unanswered";
+    EXPECT_FALSE(link->WriteSettings({{0, "10"}})) << "already writing";
+    transport.Receive("[GC:G0]\r\nok\r\nok\r\n");
+    EXPECT_EQ(transport.Take(), "$32=1\n");
+    transport.Receive("ok\r\n");
+    EXPECT_EQ(transport.Take(), "$130=410.000\n");
+    EXPECT_TRUE(link->WritingSettings());
+    transport.Receive("ok\r\n");
+    EXPECT_FALSE(link->WritingSettings());
+    EXPECT_EQ(display.settingAnswers, (std::vector<std::string>{"$32=1 ok", "$130=410.000 ok"}));
+    EXPECT_EQ(display.settings, (std::map<int, std::string>{{32, "1"}, {130, "410.000"}}));
+}
+
+TEST_F(GrblLink, AnErrorStopsTheWritingOfSettings) {
+    transport.Receive("$32=0\r\n$130=200.000\r\n");
+    EXPECT_EQ(display.settings.at(130), "200.000") << "learnt from a listing";
+    ASSERT_TRUE(link->WriteSettings({{32, "1"}, {99, "5"}, {130, "410"}}));
+    transport.Receive("ok\r\n");
+    EXPECT_EQ(transport.Take(), "$32=1\n$99=5\n");
+    transport.Receive("error:3\r\n");
+    EXPECT_EQ(transport.Take(), "");
+    EXPECT_FALSE(link->WritingSettings());
+    EXPECT_EQ(display.settingAnswers.back(), "$99=5 refused error:3");
+    EXPECT_EQ(link->ControllerSettings().at(130), "200.000");
+    EXPECT_EQ(link->ControllerSettings().at(32), "1");
+}
+
+TEST_F(GrblLink, NoSettingsAreWrittenWhileStreaming) {
+    link->SetFileName(File("G0X1\n"));
+    ASSERT_TRUE(link->StartStream(1));
+    EXPECT_FALSE(link->WriteSettings({{32, "1"}}));
+    EXPECT_FALSE(link->WriteSettings({})) << "nothing to write";
 }
 
 TEST(GrblMacros, SplitAtSemicolons) {

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -64,6 +65,8 @@ TEST_F(CliSerial, StreamCutByAPulledCableExitsOne) {
     // left before the loss was seen: at least the two the controller read.
     EXPECT_THAT(run.err, ContainsRegex("^vornik-cli stream: the stream was cut after [234] lines: port "));
     EXPECT_THAT(run.err, HasSubstr("was lost"));
+    // Where to go on from: the controller answered at most the two it read.
+    EXPECT_THAT(run.err, ContainsRegex("; (no line was acknowledged|the last acknowledged line is [12])\n$"));
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
 }
 
@@ -111,6 +114,62 @@ TEST_F(CliSerial, GrblSavesTheMachineItReads) {
     const TMachineProfile expected;
     EXPECT_EQ(LoadMachineProfile(file), expected);
     EXPECT_THAT(run.out, HasSubstr("16 planner blocks, X 500 mm/min 10 mm/s^2"));
+}
+
+TEST_F(CliSerial, StreamFromLineHundredSendsTheRestoredStateFirst) {
+    std::string job = "G21 G90\nG55\nM4 S0\nG0 X1 Y1\n";
+    for (int i = 5; i <= 150; ++i)
+        job += "G1 X" + std::to_string(i) + " S" + std::to_string(i * 2) + " F900\n";
+    const CliRun run = RunCommand({"stream", File(job), "--port", emulator.PortPath(), "--from-line", "100"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Sent 51 lines, 0 error replies"));
+    const std::vector<std::string> lines = emulator.Lines();
+    ASSERT_EQ(lines.size(), 2u + 8u + 51u);  // the opening, the restored state, the rest
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 9),
+              (std::vector<std::string>{"G21", "G55", "G90", "M5", "G0X99Y1", "G1X99Y1", "F900"}));
+    EXPECT_EQ(lines[9], "M4S198");
+    EXPECT_EQ(lines[10], "G1 X100 S200 F900");
+    EXPECT_EQ(lines.back(), "G1 X150 S300 F900");
+}
+
+TEST_F(CliSerial, SettingsAreListedWithNamesBackedUpAndRestored) {
+    const CliRun list = RunCommand({"grbl", "--port", emulator.PortPath(), "--settings"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 34);
+    EXPECT_THAT(list.out, HasSubstr("\n$32=0 (Laser-mode enable, boolean): "));
+    EXPECT_THAT(list.out, HasSubstr("\n$130=200.000 (X-axis maximum travel, millimeters): "));
+
+    const std::string backup = (dir / "laser.txt").string();
+    const CliRun saved = RunCommand({"grbl", "--port", emulator.PortPath(), "--backup", backup});
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.out, "Saved 34 settings in " + backup + "\n");
+    std::string text = test::ReadText(backup);
+    EXPECT_THAT(text, HasSubstr("\n$32=0\n$100=250.000\n"));
+
+    // Another machine's values go back in, each alone and answered.
+    for (auto [from, to] : {std::pair{"$32=0", "$32=1"}, std::pair{"$130=200.000", "$130=410.000"}})
+        text.replace(text.find(from), std::string(from).size(), to);
+    test::WriteText(backup, text);
+    const CliRun restored = RunCommand({"grbl", "--port", emulator.PortPath(), "--restore", backup});
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(restored.out, "Restored 34 settings\n");
+    EXPECT_TRUE(emulator.NotAlone().empty());
+    const CliRun again = RunCommand({"grbl", "--port", emulator.PortPath(), "--settings"});
+    EXPECT_THAT(again.out, HasSubstr("\n$32=1 (Laser-mode enable"));
+    EXPECT_THAT(again.out, HasSubstr("\n$130=410.000 (X-axis"));
+}
+
+TEST_F(CliSerial, RestoringStopsAtTheFirstSettingTheControllerRefuses) {
+    const std::string backup = (dir / "other.txt").string();
+    test::WriteText(backup, "$32=1\n$99=5\n$130=410\n");
+    const CliRun run = RunCommand({"grbl", "--port", emulator.PortPath(), "--restore", backup});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(
+        run.err,
+        "vornik-cli grbl: the controller refused $99=5: error:3 (unknown $ command); the settings before "
+        "it were written\n");
+    const std::vector<std::string> lines = emulator.Lines();
+    EXPECT_EQ(lines.back(), "$99=5") << "nothing after the refused one";
 }
 
 TEST(CliSerialPort, APortThatDoesNotExistExitsOneWithOneLine) {

@@ -64,6 +64,48 @@ TEST_F(SerialLink, TheOpeningTextReachesTheControllerAfterItsRestart) {
               link.Output().end());
 }
 
+TEST_F(SerialLink, JogCancelStopsAContinuousJogWhereItIs) {
+    OpenAndSettle();
+    ASSERT_TRUE(link.Grbl11());
+    link.SetJogFeed(600);  // 10 mm/s: the open-ended jog would take 1000 s
+    ASSERT_TRUE(link.JogStart(TJogAxis::XPlus));
+    ASSERT_TRUE(ServeUntil([&] { return emulator.Jogging(); }));
+    ASSERT_TRUE(ServeUntil([&] { return link.Idle(); }));  // the $J= line is answered at once
+    link.JogStop();
+    ASSERT_TRUE(ServeUntil([&] { return emulator.JogCancels() == 1; }));
+    EXPECT_FALSE(emulator.Jogging());
+    const double x = emulator.Position()[0];
+    EXPECT_GT(x, 0);
+    EXPECT_LT(x, 10000);
+    EXPECT_EQ(emulator.Position()[0], x) << "it stays stopped";
+}
+
+TEST_F(SerialLink, StepJogsStopAtTheSoftLimitsTheControllerListed) {
+    OpenAndSettle();
+    // Soft limits on with 20 mm of X travel, and the machine at X0 by its
+    // report (the emulator's machine and work positions agree).
+    link.SendCommandLine("$20=1");
+    link.SendCommandLine("$130=20");
+    link.SendCommandLine("$$");
+    link.SetMachinePositionReport(true);
+    ASSERT_TRUE(ServeUntil([&] { return link.Idle() && link.SoftLimitTravel(); }));
+    link.RequestStatus();
+    ASSERT_TRUE(ServeUntil([&] { return link.MachinePosition().has_value(); }));
+    link.SetJogFeed(60000);
+    ASSERT_TRUE(link.Jog(TJogAxis::XMinus, "15"));
+    ASSERT_TRUE(ServeUntil([&] { return link.Idle() && !emulator.Jogging(); }));
+    link.RequestStatus();
+    ASSERT_TRUE(ServeUntil([&] { return link.MachinePosition() && (*link.MachinePosition())[0] < -1; }));
+    EXPECT_TRUE(link.Jog(TJogAxis::XMinus, "15"));  // 5 mm are left
+    ASSERT_TRUE(ServeUntil([&] { return link.Idle() && !emulator.Jogging(); }));
+    EXPECT_EQ(emulator.Position()[0], -20);
+    EXPECT_EQ(emulator.Lines().back(), "$J=G21G91X-5F60000");
+    // The controller itself refuses a jog past its limit.
+    link.SendCommandLine("$J=G91X-1F100");
+    ASSERT_TRUE(ServeUntil([&] { return link.Idle(); }));
+    EXPECT_EQ(link.Output().back(), "error:15 (the jog target is beyond the machine's travel: jog ignored)");
+}
+
 TEST_F(SerialLink, StreamsAFileWithLineFeedsAndCountsErrorReplies) {
     OpenAndSettle();
     emulator.SetErrorFor("G99", 20);

@@ -9,7 +9,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +20,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -26,7 +29,9 @@
 #include "app/apply_language.h"
 #include "app/grbl_panel/grbl_texts.h"
 #include "app/grbl_panel/port_messages.h"
+#include "config/file_util.h"
 #include "config/number_format.h"
+#include "machine/grbl_settings.h"
 #include "platform/serial_ports.h"
 #include "simulation/machine_profile.h"
 
@@ -44,6 +49,11 @@ constexpr int kOutputHeight = 80;
 // How long news from the link may wait before the window shows it (ms).
 constexpr int kNewsIntervalMs = 30;
 
+const char* const kJogFeedItems[] = {"100", "300", "1000", "3000", "6000"};
+const char* const kDefaultJogFeed = "1000";
+// How long a jog button or key must be held before the jog goes on until
+// its release (ms).
+constexpr int kJogHoldMs = 350;
 const char* const kStepItems[] = {"0.01", "0.1", "0.5", "1", "5", "10", "50", "100"};
 const char* const kBaudItems[] = {"9600", "19200", "38400", "57600", "115200", "230400"};
 const char* const kDefaultBaud = "115200";
@@ -182,6 +192,11 @@ void TfrmGRBL::Build() {
     stream->addWidget(sbtPause_, 0, 0);
     stream->addWidget(sbtAbort_, 0, 1);
     stream->addWidget(txtCounter_, 1, 0, 1, 2);
+    // Where to go on from after a stop: the controller's answers, not the
+    // lines sent, tell how far the job got.
+    lblAcked_ = Label(streamBox_, "lblGRBLAcked", "");
+    lblAcked_->setWordWrap(true);
+    stream->addWidget(lblAcked_, 2, 0, 1, 2);
 
     grpCompactFile_ = Group(this, "grpGRBLCompactFile", "File");
     new QVBoxLayout(grpCompactFile_);
@@ -193,6 +208,8 @@ void TfrmGRBL::Build() {
     tabs_->addTab(BuildMachineTab(), "Machine Control");
     tabs_->addTab(BuildFileTab(), "File");
     tabs_->addTab(BuildMacroTab(), "Macros");
+    tabs_->addTab(BuildOverrideTab(), "Overrides");
+    tabs_->addTab(BuildSettingsTab(), "Settings");
     top->addWidget(tabs_, 1);
 
     grpOutput_ = Group(this, "grpGRBLOutput", "Output");
@@ -269,17 +286,30 @@ QWidget* TfrmGRBL::BuildMachineTab() {
                                JogButton{"sbtGRBLZMinus", "Z-", TJogAxis::ZMinus, 3, 3}}) {
         QPushButton* b = Button(grpJog_, j.name, j.text);
         const TJogAxis axis = j.axis;
-        connect(b, &QPushButton::clicked, this, [this, axis] { Jog(axis); });
+        connect(b, &QPushButton::pressed, this, [this, axis] { JogPressed(axis); });
+        connect(b, &QPushButton::released, this, [this] { JogReleased(); });
         jog->addWidget(b, j.row, j.column);
     }
-    jog->addWidget(Label(grpJog_, "lblGRBLStep", "Step size:"), 4, 0, 1, 2);
+    jog->addWidget(Label(grpJog_, "lblGRBLStep", "Step:"), 4, 0);
     cboStep_ = new QComboBox(grpJog_);
     cboStep_->setObjectName("cboGRBLStep");
     cboStep_->setEditable(true);  // any step may be typed
     cboStep_->setInsertPolicy(QComboBox::NoInsert);
     for (const char* s : kStepItems) cboStep_->addItem(QString::fromLatin1(s));
     cboStep_->setCurrentText("1");
-    jog->addWidget(cboStep_, 4, 2, 1, 2);
+    jog->addWidget(cboStep_, 4, 1);
+    jog->addWidget(Label(grpJog_, "lblGRBLJogFeed", "Feed:"), 4, 2);
+    cboJogFeed_ = new QComboBox(grpJog_);
+    cboJogFeed_->setObjectName("cboGRBLJogFeed");
+    cboJogFeed_->setEditable(true);
+    cboJogFeed_->setInsertPolicy(QComboBox::NoInsert);
+    for (const char* f : kJogFeedItems) cboJogFeed_->addItem(QString::fromLatin1(f));
+    cboJogFeed_->setCurrentText(QString::fromLatin1(kDefaultJogFeed));
+    jog->addWidget(cboJogFeed_, 4, 3);
+    jogHold_ = new QTimer(this);
+    jogHold_->setSingleShot(true);
+    jogHold_->setInterval(kJogHoldMs);
+    connect(jogHold_, &QTimer::timeout, this, [this] { JogHeld(); });
 
     auto* coords = new QHBoxLayout;
     coords->setSpacing(2);
@@ -331,6 +361,27 @@ QWidget* TfrmGRBL::BuildFileTab() {
     send->addWidget(spnRepeat_);
     layout->addLayout(send);
 
+    auto* mode = new QHBoxLayout;
+    mode->addWidget(Label(tabFile_, "lblGRBLStreamMode", "Streaming:"));
+    cboStreamMode_ = new QComboBox(tabFile_);
+    cboStreamMode_->setObjectName("cboGRBLStreamMode");
+    // The order of TStreamMode.
+    cboStreamMode_->addItems({"Buffered", "Send and wait"});
+    mode->addWidget(cboStreamMode_, 1);
+    layout->addLayout(mode);
+
+    // After a stop the panel offers the line after the last one the
+    // controller acknowledged; the lines before it set the state first.
+    auto* from = new QHBoxLayout;
+    from->addWidget(Label(tabFile_, "lblGRBLFromLine", "Start at line:"));
+    spnFromLine_ = new QSpinBox(tabFile_);
+    spnFromLine_->setObjectName("spnGRBLFromLine");
+    spnFromLine_->setRange(1, 99'999'999);
+    spnFromLine_->setValue(1);
+    from->addWidget(spnFromLine_);
+    from->addStretch(1);
+    layout->addLayout(from);
+
     streamBoxHome_ = new QWidget(tabFile_);
     auto* home = new QVBoxLayout(streamBoxHome_);
     home->setContentsMargins(0, 0, 0, 0);
@@ -370,6 +421,213 @@ QWidget* TfrmGRBL::BuildMacroTab() {
     return page;
 }
 
+QWidget* TfrmGRBL::BuildOverrideTab() {
+    tabOverrides_ = new QWidget;
+    tabOverrides_->setObjectName("tabGrblOverrides");
+    auto* layout = new QVBoxLayout(tabOverrides_);
+    struct TButton {
+        const char* name;
+        const char* text;
+        TOverride o;
+    };
+    auto row = [&](const char* group, const char* title, const char* value, QLabel*& label,
+                   std::initializer_list<TButton> buttons) {
+        QGroupBox* box = Group(tabOverrides_, group, title);
+        auto* line = new QHBoxLayout(box);
+        label = Label(box, value, "100%");
+        label->setMinimumWidth(48);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setStyleSheet("font-weight: bold;");
+        line->addWidget(label);
+        for (const TButton& b : buttons) {
+            QPushButton* button = Button(box, b.name, b.text);
+            const TOverride o = b.o;
+            connect(button, &QPushButton::clicked, this, [this, o] { SendOverride(o); });
+            line->addWidget(button);
+        }
+        layout->addWidget(box);
+    };
+    row("grpGRBLFeedOv", "Feed", "lblGRBLFeedOv", lblFeedOv_,
+        {{"sbtGRBLFeedMinus10", "-10", TOverride::FeedMinus10},
+         {"sbtGRBLFeedMinus1", "-1", TOverride::FeedMinus1},
+         {"sbtGRBLFeedPlus1", "+1", TOverride::FeedPlus1},
+         {"sbtGRBLFeedPlus10", "+10", TOverride::FeedPlus10},
+         {"sbtGRBLFeedReset", "Reset", TOverride::FeedReset}});
+    row("grpGRBLRapidOv", "Rapid", "lblGRBLRapidOv", lblRapidOv_,
+        {{"sbtGRBLRapid25", "25%", TOverride::RapidQuarter},
+         {"sbtGRBLRapid50", "50%", TOverride::RapidHalf},
+         {"sbtGRBLRapid100", "100%", TOverride::RapidFull}});
+    row("grpGRBLPowerOv", "Laser power", "lblGRBLPowerOv", lblPowerOv_,
+        {{"sbtGRBLPowerMinus10", "-10", TOverride::PowerMinus10},
+         {"sbtGRBLPowerMinus1", "-1", TOverride::PowerMinus1},
+         {"sbtGRBLPowerPlus1", "+1", TOverride::PowerPlus1},
+         {"sbtGRBLPowerPlus10", "+10", TOverride::PowerPlus10},
+         {"sbtGRBLPowerReset", "Reset", TOverride::PowerReset}});
+    auto* help = Label(tabOverrides_, "lblGRBLOverrideHelp",
+                       "Changes act at once, also during a job. Feed and power: 10 to 200 %.");
+    help->setWordWrap(true);
+    layout->addWidget(help);
+    layout->addStretch(1);
+    return tabOverrides_;
+}
+
+QWidget* TfrmGRBL::BuildSettingsTab() {
+    tabSettings_ = new QWidget;
+    tabSettings_->setObjectName("tabGrblSettings");
+    auto* layout = new QVBoxLayout(tabSettings_);
+    tblSettings_ = new QTableWidget(0, 4, tabSettings_);
+    tblSettings_->setObjectName("tblGRBLSettings");
+    tblSettings_->setHorizontalHeaderLabels({"$", "Value", "Name", "Unit"});
+    tblSettings_->verticalHeader()->hide();
+    tblSettings_->horizontalHeader()->setStretchLastSection(true);
+    tblSettings_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblSettings_->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(tblSettings_, 1);
+    auto* buttons = new QHBoxLayout;
+    QPushButton* read = Button(tabSettings_, "sbtGRBLReadSettings", "Read");
+    QPushButton* backup = Button(tabSettings_, "sbtGRBLBackupSettings", "Back up...");
+    QPushButton* restore = Button(tabSettings_, "sbtGRBLRestoreSettings", "Restore...");
+    buttons->addWidget(read);
+    buttons->addWidget(backup);
+    buttons->addWidget(restore);
+    layout->addLayout(buttons);
+    connect(read, &QPushButton::clicked, this, [this] { Do([](TGRBLCnc& l) { l.SendCommandLine("$$"); }); });
+    connect(backup, &QPushButton::clicked, this, [this] { BackUpSettings(); });
+    connect(restore, &QPushButton::clicked, this, [this] { RestoreSettings(); });
+    connect(tblSettings_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() == 1) SettingEdited(item->row());
+    });
+    return tabSettings_;
+}
+
+void TfrmGRBL::ShowSettings(const std::map<int, std::string>& settings) {
+    settings_ = settings;
+    const QSignalBlocker block(tblSettings_);
+    tblSettings_->setRowCount(static_cast<int>(settings.size()));
+    int row = 0;
+    for (const auto& [number, value] : settings) {
+        const TGrblSettingInfo* info = FindGrblSetting(number);
+        auto cell = [&](int column, const QString& text, bool editable) {
+            auto* item = new QTableWidgetItem(text);
+            if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            if (info) item->setToolTip(QString::fromUtf8(info->meaning));
+            tblSettings_->setItem(row, column, item);
+        };
+        cell(0, QString::number(number), false);
+        cell(1, Q(value), true);
+        cell(2, info ? QString::fromUtf8(info->name) : QString(), false);
+        cell(3, info ? QString::fromUtf8(info->unit) : QString(), false);
+        ++row;
+    }
+    tblSettings_->resizeColumnsToContents();
+}
+
+void TfrmGRBL::SettingEdited(int row) {
+    const int number = tblSettings_->item(row, 0)->text().toInt();
+    const std::string value(TrimBlanks(tblSettings_->item(row, 1)->text().toStdString()));
+    const auto old = settings_.find(number);
+    auto undo = [&] {
+        const QSignalBlocker block(tblSettings_);
+        tblSettings_->item(row, 1)->setText(old != settings_.end() ? Q(old->second) : QString());
+    };
+    if (old != settings_.end() && old->second == value) return;
+    const auto parsed = ParseDouble(value);
+    if (!parsed || !std::isfinite(*parsed)) {
+        undo();
+        Message(GrblMessage(session_.Language, "msgBadSetting", "A setting's value must be a number."));
+        return;
+    }
+    if (!link_ || !link_->Call<bool>([number, value](TGRBLCnc& l) {
+            return l.WriteSettings({{number, value}});
+        })) {
+        undo();
+        Message(GrblMessage(session_.Language, "msgSettingsBusy",
+                            "Settings are written only while connected and no program or other setting is "
+                            "being sent."));
+    }
+}
+
+void TfrmGRBL::SettingAnswered(const TLinkNews::TSettingAnswer& answer) {
+    const QString setting = QString("$%1=%2").arg(answer.number).arg(Q(answer.value));
+    if (!answer.ok) {
+        restoring_ = 0;
+        ShowSettings(settings_);  // the refused value goes back to the listed one
+        Message(GrblMessage(session_.Language, "msgSettingRefused", "The controller refused %1: %2")
+                    .replace(QLatin1String("%1"), setting)
+                    .replace(QLatin1String("%2"), Q(WithMeaning(answer.reply))));
+        return;
+    }
+    if (restoring_ > 0) {
+        if (--restoring_ == 0 && status_)
+            status_(GrblMessage(session_.Language, "msgSettingsRestored", "Restored %1 settings.")
+                        .replace(QLatin1String("%1"), QString::number(restoreTotal_)));
+    } else if (status_) {
+        status_(GrblMessage(session_.Language, "msgSettingWritten", "%1 written.")
+                    .replace(QLatin1String("%1"), setting));
+    }
+}
+
+void TfrmGRBL::BackUpSettings() {
+    if (settings_.empty()) {
+        Message(GrblMessage(session_.Language, "msgNoSettings", "Read the controller's settings first."));
+        return;
+    }
+    const QString file =
+        dialogs_.SaveFileName("grbl-settings.txt", "Text files (*.txt)|*.txt|All files (*.*)|*.*|", "txt");
+    if (file.isEmpty()) return;
+    std::vector<TGrblSetting> list;
+    for (const auto& [number, value] : settings_) list.push_back({number, value});
+    try {
+        WriteFileAtomic(file.toStdString(), GrblSettingsBackup(list));
+    } catch (const std::exception&) {
+        Message(
+            GrblMessage(session_.Language, "msgCannotWrite", "%1 cannot be written.").replace("%1", file));
+        return;
+    }
+    if (status_)
+        status_(GrblMessage(session_.Language, "msgSettingsSaved", "Saved %1 settings in %2.")
+                    .replace(QLatin1String("%1"), QString::number(list.size()))
+                    .replace(QLatin1String("%2"), file));
+}
+
+void TfrmGRBL::RestoreSettings() {
+    const QString file = dialogs_.OpenFileName(QString(), "Text files (*.txt)|*.txt|All files (*.*)|*.*|");
+    if (file.isEmpty()) return;
+    const std::optional<std::string> text = ReadFileBytes(file.toStdString());
+    if (!text) {
+        Message(GrblMessage(session_.Language, "msgCannotRead", "%1 cannot be read.").replace("%1", file));
+        return;
+    }
+    std::vector<std::pair<int, std::string>> list;
+    try {
+        for (const TGrblSetting& s : ReadGrblSettingsBackup(*text)) list.emplace_back(s.number, s.value);
+    } catch (const std::invalid_argument& e) {
+        Message(file + ": " + QString::fromStdString(e.what()));
+        return;
+    }
+    const int count = static_cast<int>(list.size());
+    if (!link_ || !link_->Call<bool>([list](TGRBLCnc& l) { return l.WriteSettings(list); })) {
+        Message(GrblMessage(session_.Language, "msgSettingsBusy",
+                            "Settings are written only while connected and no program or other setting is "
+                            "being sent."));
+        return;
+    }
+    restoring_ = restoreTotal_ = count;
+}
+
+void TfrmGRBL::SendOverride(TOverride o) {
+    if (!link_ || !connected_) return;
+    if (!link_->Call<bool>([o](TGRBLCnc& l) { return l.Override(o); }))
+        Message(GrblMessage(session_.Language, "msgNoOverrides",
+                            "The controller is no GRBL 1.1: it has no real-time overrides."));
+}
+
+void TfrmGRBL::ShowOverrides(const TGrblOverrides& ov) {
+    lblFeedOv_->setText(QString::number(ov.feed) + QLatin1Char('%'));
+    lblRapidOv_->setText(QString::number(ov.rapid) + QLatin1Char('%'));
+    lblPowerOv_->setText(QString::number(ov.power) + QLatin1Char('%'));
+}
+
 void TfrmGRBL::ConnectControls() {
     connect(sbtRefresh_, &QPushButton::clicked, this, [this] { RefreshPorts(); });
     connect(sbtOpen_, &QPushButton::clicked, this, [this] { OpenOrClose(); });
@@ -401,6 +659,15 @@ void TfrmGRBL::ConnectControls() {
         if (!file.isEmpty()) ChooseFile(file);
     });
     connect(sbtSend_, &QPushButton::clicked, this, [this] { Send(); });
+    connect(cboStreamMode_, &QComboBox::activated, this, [this] {
+        try {
+            SaveStreamMode(session_.Config.ConfigFile, StreamMode());
+        } catch (const std::exception&) {
+            Message(GrblMessage(session_.Language, "msgStreamModeSave",
+                                "The streaming mode cannot be saved in %1.")
+                        .replace("%1", Q(session_.Config.ConfigFile.string())));
+        }
+    });
     connect(sbtPause_, &QPushButton::toggled, this, [this](bool on) {
         sbtPause_->setText(on ? Text("sbtGRBLResume", "Resume") : Text("sbtGRBLPause", "Pause"));
         Do([on](TGRBLCnc& l) { on ? l.Pause() : l.Resume(); });
@@ -445,6 +712,13 @@ void TfrmGRBL::showEvent(QShowEvent* event) {
     Do([verbose = chkVerbose_->isChecked()](TGRBLCnc& l) { l.SetVerbose(verbose); });
     SetShowPosition(chkShowPos_->isChecked());
     SetPositionMode(sbtPosMode_->isChecked());
+    cboStreamMode_->setItemText(0, GrblMessage(session_.Language, "itemBuffered", "Buffered"));
+    cboStreamMode_->setItemText(1, GrblMessage(session_.Language, "itemSendResponse", "Send and wait"));
+    SetStreamMode(LoadStreamMode(session_.Config.ConfigFile));
+    ShowAcknowledged(0, 0);
+    ShowOverrides({});
+    ShowSettings({});
+    restoring_ = 0;
     RefreshPorts();
     SetCompact(false);
     ShowConnected(false);
@@ -454,6 +728,9 @@ void TfrmGRBL::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (event->spontaneous() || !link_) return;  // minimised with the main window
     for (int k = 0; k < TGRBLCont::kMacroCount; ++k) CommitMacro(k);
+    jogHold_->stop();
+    jogPressed_.reset();
+    if (std::exchange(jogContinuous_, false)) Do([](TGRBLCnc& l) { l.JogStop(); });
     link_.reset();  // closes the port and ends any stream
     streaming_ = false;
     if (markerOn_) marker_.Stop();
@@ -524,10 +801,12 @@ void TfrmGRBL::ShowConnected(bool connected) {
 }
 
 void TfrmGRBL::UpdateEnabling() {
-    for (QWidget* w : std::initializer_list<QWidget*>{sbtReset_, grpStatus_, grpOutput_, tabFile_,
-                                                      grpCommand_, grpJog_, grpCompactFile_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{sbtReset_, grpStatus_, grpOutput_, tabFile_, grpCommand_, grpJog_,
+                                         grpCompactFile_, tabOverrides_, tabSettings_})
         w->setEnabled(connected_);
     sbtSend_->setEnabled(connected_ && !streaming_ && !fileName_.isEmpty());
+    cboStreamMode_->setEnabled(!streaming_);
     for (QPushButton* b : {sbtLastOutput_, sbtOpenFile_, sbtEditorText_}) b->setEnabled(!streaming_);
     sbtAbort_->setEnabled(connected_ && streaming_);
 }
@@ -565,6 +844,10 @@ void TfrmGRBL::ApplyNews() {
         lblZ_->setText(Q(news.status->z));
     }
     if (news.counter) txtCounter_->setText(Q(*news.counter));
+    if (news.acknowledged) ShowAcknowledged(news.acknowledged->line, news.acknowledged->pass);
+    if (news.overrides) ShowOverrides(*news.overrides);
+    if (news.settings) ShowSettings(*news.settings);
+    for (const auto& answer : news.settingAnswers) SettingAnswered(answer);
     if (news.position && markerOn_) marker_.Move(news.position->x, news.position->y, news.position->z);
     if (news.connected != connected_) ShowConnected(news.connected);
     for (const auto& event : news.events) {
@@ -578,12 +861,26 @@ void TfrmGRBL::ApplyNews() {
 void TfrmGRBL::StreamEnded(const TStreamResult& result) {
     streaming_ = false;
     UpdateEnabling();
+    // Lines answered after the end (an abort leaves some in the controller)
+    // move the label on later; it never goes back.
+    if (result.acknowledged > 0 && (result.acknowledgedPass > ackPass_ ||
+                                    (result.acknowledgedPass == ackPass_ && result.acknowledged > ackLine_)))
+        ShowAcknowledged(result.acknowledged, result.acknowledgedPass);
     const QString sent = QString::number(result.sent);
     auto text = [&](const char* key, const char* fallback) {
         return GrblMessage(session_.Language, key, fallback)
             .replace(QLatin1String("%1"), sent)
             .replace(QLatin1String("%2"), QString::number(result.errors));
     };
+    // The stream box's label shows it too, but a message box hides the panel.
+    auto withAcknowledged = [&](const QString& message) {
+        return message + QLatin1Char(' ') + AcknowledgedText();
+    };
+    // Where to go on from: offered in the start line field.
+    if (result.end == TStreamEnd::Completed || result.end == TStreamEnd::LineTooLong)
+        spnFromLine_->setValue(1);
+    else if (ackLine_ > 0 && ackPass_ == 1)
+        spnFromLine_->setValue(ackLine_ + 1);
     switch (result.end) {
         case TStreamEnd::Completed:
             if (status_) status_(text("msgStreamDone", "Sent %1 lines, %2 error replies."));
@@ -599,9 +896,9 @@ void TfrmGRBL::StreamEnded(const TStreamResult& result) {
             if (status_) status_(text("msgStreamStopped", "Stream stopped after %1 lines."));
             return;
         case TStreamEnd::FileError:
-            Message(text("msgStreamFileError",
-                         "The file could not be read to its end: the stream stopped after "
-                         "%1 lines."));
+            Message(withAcknowledged(text("msgStreamFileError",
+                                          "The file could not be read to its end: the stream stopped after "
+                                          "%1 lines.")));
             return;
         case TStreamEnd::LineTooLong:
             Message(GrblMessage(session_.Language, "msgStreamLineTooLong",
@@ -616,10 +913,10 @@ void TfrmGRBL::StreamEnded(const TStreamResult& result) {
                 return true;
             });
             ShowConnected(false);
-            Message(
+            Message(withAcknowledged(
                 text("msgStreamReset",
                      "The controller restarted during the stream, after %1 lines. The port is closed: check "
-                     "the machine, then open the port again."));
+                     "the machine, then open the port again.")));
             return;
     }
 }
@@ -637,6 +934,7 @@ bool TfrmGRBL::ChooseFile(const QString& file) {
         Message(GrblMessage(session_.Language, "msgCannotRead", "%1 cannot be read.").replace("%1", file));
         return false;
     }
+    if (fileName_ != info.absoluteFilePath()) spnFromLine_->setValue(1);
     fileName_ = info.absoluteFilePath();
     fromEditor_ = false;
     ShowFileName();
@@ -722,8 +1020,8 @@ void TfrmGRBL::MachineReplies(const std::vector<std::string>& lines) {
         const TMachineProfile profile = ParseGrblListing(text);
         QString name = QStringLiteral("machine");
         if (!dialogs_.InputText(GrblMessage(session_.Language, "capSaveMachine", "Machine profile"),
-                                GrblMessage(session_.Language, "lblMachineName", "Name of the machine:"), name,
-                                false))
+                                GrblMessage(session_.Language, "lblMachineName", "Name of the machine:"),
+                                name, false))
             return;
         vornik::SaveMachineProfile(session_.Config.DataFolder, name.trimmed().toStdString(), profile);
         if (status_)
@@ -739,10 +1037,11 @@ void TfrmGRBL::Send() {
     // The editor's text streams as it is now, not as it was when chosen.
     if (fromEditor_ && !ChooseEditorText()) return;
     const int repeat = spnRepeat_->value();
-    const TSendStart start = link_->Call<TSendStart>([repeat](TGRBLCnc& l) {
-        // The panel offers no choice of mode yet, and its pause and abort
-        // are built on one line in flight: it keeps send-and-wait.
-        l.SetStreamMode(TStreamMode::SendResponse);
+    const TStreamMode mode = StreamMode();
+    const int fromLine = spnFromLine_->value();
+    const TSendStart start = link_->Call<TSendStart>([repeat, mode, fromLine](TGRBLCnc& l) {
+        l.SetStreamMode(mode);
+        l.SetStartLine(fromLine);
         if (l.StartStream(repeat)) return TSendStart::Started;
         return l.Stopped() ? TSendStart::NeedsReopen : TSendStart::Unreadable;
     });
@@ -757,8 +1056,34 @@ void TfrmGRBL::Send() {
         return;
     }
     streaming_ = true;
+    streamRepeat_ = repeat;
+    ShowAcknowledged(0, 0);
     UpdateEnabling();
     ApplyNews();
+}
+
+TStreamMode TfrmGRBL::StreamMode() const {
+    return cboStreamMode_->currentIndex() == 1 ? TStreamMode::SendResponse : TStreamMode::Buffered;
+}
+
+void TfrmGRBL::SetStreamMode(TStreamMode mode) {
+    cboStreamMode_->setCurrentIndex(mode == TStreamMode::SendResponse ? 1 : 0);
+}
+
+QString TfrmGRBL::AcknowledgedText() const {
+    if (ackLine_ <= 0) return GrblMessage(session_.Language, "msgAckedNone", "No line acknowledged yet.");
+    if (streamRepeat_ > 1)
+        return GrblMessage(session_.Language, "msgAckedPass", "Last acknowledged: line %1 (pass %2).")
+            .replace(QLatin1String("%1"), QString::number(ackLine_))
+            .replace(QLatin1String("%2"), QString::number(ackPass_));
+    return GrblMessage(session_.Language, "msgAcked", "Last acknowledged: line %1.")
+        .replace(QLatin1String("%1"), QString::number(ackLine_));
+}
+
+void TfrmGRBL::ShowAcknowledged(int line, int pass) {
+    ackLine_ = line;
+    ackPass_ = pass;
+    lblAcked_->setText(AcknowledgedText());
 }
 
 // ---- the other controls ----------------------------------------------------
@@ -770,7 +1095,90 @@ void TfrmGRBL::Jog(TJogAxis axis) {
         Message(GrblMessage(session_.Language, "msgBadStep", "The step size must be a positive number."));
         return;
     }
+    if (!ApplyJogFeed()) return;
     Do([axis, step](TGRBLCnc& l) { l.Jog(axis, step); });
+}
+
+bool TfrmGRBL::ApplyJogFeed() {
+    const auto feed = ParseDouble(TrimBlanks(cboJogFeed_->currentText().toStdString()));
+    if (!feed || !std::isfinite(*feed) || *feed <= 0) {
+        Message(GrblMessage(session_.Language, "msgBadJogFeed", "The jog feed must be a positive number."));
+        return false;
+    }
+    Do([f = *feed](TGRBLCnc& l) { l.SetJogFeed(f); });
+    return true;
+}
+
+void TfrmGRBL::JogPressed(TJogAxis axis) {
+    if (!connected_ || jogPressed_) return;
+    jogPressed_ = axis;
+    jogContinuous_ = false;
+    jogHold_->start();
+}
+
+void TfrmGRBL::JogHeld() {
+    if (!jogPressed_ || !link_ || !connected_ || !ApplyJogFeed()) return;
+    const TJogAxis axis = *jogPressed_;
+    // False for GRBL 0.9 (the release then jogs a step) and at a limit.
+    jogContinuous_ = link_->Call<bool>([axis](TGRBLCnc& l) { return l.JogStart(axis); });
+    if (!jogContinuous_) jogPressed_.reset();
+}
+
+void TfrmGRBL::JogReleased() {
+    if (jogHold_->isActive()) {
+        jogHold_->stop();
+        const auto axis = jogPressed_;
+        jogPressed_.reset();
+        if (axis) Jog(*axis);
+        return;
+    }
+    jogPressed_.reset();
+    if (std::exchange(jogContinuous_, false)) Do([](TGRBLCnc& l) { l.JogStop(); });
+}
+
+namespace {
+
+std::optional<TJogAxis> JogKey(int key) {
+    switch (key) {
+        case Qt::Key_Left:
+            return TJogAxis::XMinus;
+        case Qt::Key_Right:
+            return TJogAxis::XPlus;
+        case Qt::Key_Down:
+            return TJogAxis::YMinus;
+        case Qt::Key_Up:
+            return TJogAxis::YPlus;
+        case Qt::Key_PageDown:
+            return TJogAxis::ZMinus;
+        case Qt::Key_PageUp:
+            return TJogAxis::ZPlus;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void TfrmGRBL::keyPressEvent(QKeyEvent* event) {
+    const auto axis = JogKey(event->key());
+    if (!axis || !connected_ || compact_) return QWidget::keyPressEvent(event);
+    // A held key repeats its press; only the first one counts.
+    if (!event->isAutoRepeat()) JogPressed(*axis);
+    event->accept();
+}
+
+void TfrmGRBL::keyReleaseEvent(QKeyEvent* event) {
+    const auto axis = JogKey(event->key());
+    if (!axis) return QWidget::keyReleaseEvent(event);
+    if (!event->isAutoRepeat()) JogReleased();
+    event->accept();
+}
+
+void TfrmGRBL::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A key let go in another window never reaches this one: a continuous
+    // jog must not outlive the focus.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && jogContinuous_) JogReleased();
 }
 
 void TfrmGRBL::SetPositionMode(bool machine) {

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@ class QSpinBox;
 class QTabWidget;
 class QTimer;
 class QButtonGroup;
+class QTableWidget;
 
 namespace vornik {
 
@@ -76,16 +78,33 @@ public:
     // planner of the time estimates reads it).
     void SaveMachineProfile();
     bool ReadingMachine() const { return machineText_.has_value(); }
+    // The mode the next Send streams in; remembered in the configuration.
+    TStreamMode StreamMode() const;
+    void SetStreamMode(TStreamMode mode);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The arrow keys jog X and Y, Page Up and Page Down Z: a tap a step, a
+    // hold continuously until the key is let go.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Build();
     QWidget* BuildMachineTab();
     QWidget* BuildFileTab();
     QWidget* BuildMacroTab();
+    QWidget* BuildOverrideTab();
+    QWidget* BuildSettingsTab();
+    void ShowSettings(const std::map<int, std::string>& settings);
+    void SettingEdited(int row);
+    void SettingAnswered(const TLinkNews::TSettingAnswer& answer);
+    void BackUpSettings();
+    void RestoreSettings();
+    void SendOverride(TOverride o);
+    void ShowOverrides(const TGrblOverrides& ov);
     void ConnectControls();
     void ApplyNews();
     void ShowConnected(bool connected);
@@ -93,10 +112,21 @@ private:
     void StreamEnded(const TStreamResult& result);
     void PortLost(TLinkError error);
     void ShowFileName();
+    // The acknowledged line's label; line 0: none yet.
+    void ShowAcknowledged(int line, int pass);
+    QString AcknowledgedText() const;
     void CommitMacro(int k);
     void SetPositionMode(bool machine);
     void SetShowPosition(bool on);
     void Jog(TJogAxis axis);
+    // A jog button or key went down or up: a short press jogs a step, a
+    // longer one jogs until the release.
+    void JogPressed(TJogAxis axis);
+    void JogReleased();
+    void JogHeld();
+    // The jog feed field's value sent to the link; false (with a message)
+    // when it is no positive number.
+    bool ApplyJogFeed();
     void Message(const QString& text);
     // Posts a command to the link when it runs.
     void Do(std::function<void(TGRBLCnc&)> f);
@@ -120,6 +150,9 @@ private:
     bool streaming_ = false;
     bool compact_ = false;
     bool markerOn_ = false;
+    int ackLine_ = 0;
+    int ackPass_ = 0;
+    int streamRepeat_ = 1;
     // The replies gathered for SaveMachineProfile, and the errors that would
     // end the gathering before the parser state's line does.
     std::optional<std::string> machineText_;
@@ -147,6 +180,10 @@ private:
     QLineEdit* txtCommand_ = nullptr;
     QGroupBox* grpJog_ = nullptr;
     QComboBox* cboStep_ = nullptr;
+    QComboBox* cboJogFeed_ = nullptr;
+    QTimer* jogHold_ = nullptr;
+    std::optional<TJogAxis> jogPressed_;
+    bool jogContinuous_ = false;
     QButtonGroup* workCoords_ = nullptr;
     QWidget* tabFile_ = nullptr;
     QLabel* lblFileName_ = nullptr;
@@ -155,15 +192,29 @@ private:
     QPushButton* sbtOpenFile_ = nullptr;
     QPushButton* sbtEditorText_ = nullptr;
     QSpinBox* spnRepeat_ = nullptr;
+    QComboBox* cboStreamMode_ = nullptr;
+    QSpinBox* spnFromLine_ = nullptr;
     QCheckBox* chkCheckMode_ = nullptr;
     // Pause, Abort and the counter: in the file tab, or in the compact group.
     QWidget* streamBox_ = nullptr;
     QPushButton* sbtPause_ = nullptr;
     QPushButton* sbtAbort_ = nullptr;
     QLineEdit* txtCounter_ = nullptr;
+    QLabel* lblAcked_ = nullptr;
     QWidget* streamBoxHome_ = nullptr;  // the file tab's place for it
     QGroupBox* grpCompactFile_ = nullptr;
     QLineEdit* txtMacro_[TGRBLCont::kMacroCount] = {};
+    // Overrides
+    QWidget* tabOverrides_ = nullptr;
+    QLabel* lblFeedOv_ = nullptr;
+    QLabel* lblRapidOv_ = nullptr;
+    QLabel* lblPowerOv_ = nullptr;
+    // Settings
+    QWidget* tabSettings_ = nullptr;
+    QTableWidget* tblSettings_ = nullptr;
+    std::map<int, std::string> settings_;  // as the controller listed them
+    int restoring_ = 0;                    // settings of a restore not answered yet
+    int restoreTotal_ = 0;
     // Output
     QGroupBox* grpOutput_ = nullptr;
     QListWidget* lstOutput_ = nullptr;

@@ -37,6 +37,18 @@ public:
     void LineCounterChanged(const std::string& text) override {
         Change([&] { news_.counter = text; });
     }
+    void SettingsChanged(const std::map<int, std::string>& settings) override {
+        Change([&] { news_.settings = settings; });
+    }
+    void SettingAnswered(int number, const std::string& value, bool ok, const std::string& reply) override {
+        Change([&] { news_.settingAnswers.push_back({number, value, ok, reply}); });
+    }
+    void OverridesChanged(const TGrblOverrides& ov) override {
+        Change([&] { news_.overrides = ov; });
+    }
+    void LineAcknowledged(int line, int pass) override {
+        Change([&] { news_.acknowledged = TLinkNews::TAcknowledged{line, pass}; });
+    }
     void StreamFinished(const TStreamResult& result) override {
         Change([&] { news_.events.emplace_back(result); });
     }
@@ -47,6 +59,10 @@ public:
         news_.events.clear();
         news_.status.reset();
         news_.counter.reset();
+        news_.acknowledged.reset();
+        news_.overrides.reset();
+        news_.settings.reset();
+        news_.settingAnswers.clear();
         news_.position.reset();
         news.outputFirst = outputFirst_;
         news.outputEnd = outputFirst_ + static_cast<long long>(output_.size());

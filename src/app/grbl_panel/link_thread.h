@@ -17,6 +17,7 @@
 #include <QThread>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,19 @@ struct TLinkNews {
     std::vector<std::variant<TLinkError, TStreamResult>> events;
     std::optional<TGrblStatus> status;   // the newest status shown
     std::optional<std::string> counter;  // the newest line counter text
+    struct TAcknowledged {
+        int line, pass;
+    };
+    std::optional<TAcknowledged> acknowledged;           // the newest acknowledged line
+    std::optional<TGrblOverrides> overrides;             // the newest overrides
+    std::optional<std::map<int, std::string>> settings;  // all the controller listed, when changed
+    struct TSettingAnswer {
+        int number;
+        std::string value;
+        bool ok;
+        std::string reply;
+    };
+    std::vector<TSettingAnswer> settingAnswers;  // in order
     struct TPosition {
         double x, y, z;
     };
