@@ -40,8 +40,8 @@ std::string WorkCoordsCommand(int index) {
 constexpr int kMinInputBuffer = 16;
 constexpr int kMaxInputBuffer = 1 << 20;
 
-// The line in capitals without blanks and comments, as the controller's
-// parser reads it.
+}  // namespace
+
 std::string Condensed(std::string_view line) {
     std::string out;
     bool inComment = false;
@@ -52,14 +52,12 @@ std::string Condensed(std::string_view line) {
             inComment = true;
         } else if (c == ';') {
             break;
-        } else if (c != ' ' && c != '\t') {
+        } else if (c != ' ' && c != '\t' && c != '\r') {
             out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
     }
     return out;
 }
-
-}  // namespace
 
 bool WritesEeprom(std::string_view line) {
     const std::string text = Condensed(line);

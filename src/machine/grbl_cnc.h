@@ -134,6 +134,10 @@ enum class TStreamMode {
     SendResponse,  // one line at a time, each after the answer to the one before
 };
 
+// The line in capitals without blanks, comments and line ends, as the
+// controller's parser reads it.
+std::string Condensed(std::string_view line);
+
 // Whether the line makes the controller write its EEPROM: "$n=" settings,
 // "$I=", "$N" startup lines, "$RST=", G10 L2/L20, G28.1 and G30.1. Such a
 // line must be the only one the controller holds, and nothing may follow it

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "config/number_format.h"
+#include "machine/grbl_cnc.h"
 
 namespace vornik {
 
@@ -19,19 +20,7 @@ struct TWord {
 // The words of a line, comments and blanks left out; none for a line that
 // is no G-code (a "$" command, "%").
 std::vector<TWord> Words(std::string_view line) {
-    std::string text;
-    bool comment = false;
-    for (const char c : line) {
-        if (comment) {
-            comment = c != ')';
-        } else if (c == '(') {
-            comment = true;
-        } else if (c == ';') {
-            break;
-        } else if (c != ' ' && c != '\t' && c != '\r') {
-            text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-    }
+    const std::string text = Condensed(line);
     std::vector<TWord> words;
     if (text.empty() || text[0] == '$' || text[0] == '%') return words;
     std::size_t i = 0;

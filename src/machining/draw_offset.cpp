@@ -130,23 +130,39 @@ std::optional<TOffsetSide> NearerSide(double distance, double systemTol, double 
 
 std::optional<TOffsetSide> OffsetThrough(const TObject2D& source, const TPoint2D& p, double systemTol,
                                          double chainTol) {
-    double distance = 0;
+    // A line's parallel is endless and an arc's is its whole circle: the
+    // side follows from where p lies, even beside the object's ends.
     if (const auto* line = dynamic_cast<const TLine2D*>(&source)) {
         const TPoint2D a = line->WorldControlPoint(0), b = line->WorldControlPoint(1);
         const double len = std::hypot(b.X - a.X, b.Y - a.Y);
         if (len <= systemTol) return std::nullopt;
-        distance = std::abs((b.X - a.X) * (p.Y - a.Y) - (b.Y - a.Y) * (p.X - a.X)) / len;
-    } else if (const auto* arc = dynamic_cast<const TArco2D*>(&source)) {
-        const TArcGeometry g = arc->GetArcGeometry();
-        distance = std::abs(std::hypot(p.X - g.C.X, p.Y - g.C.Y) - g.R);
-    } else if (IsChainable(source)) {
-        distance = DistanceToVertices(ObjectPath(source), p);
-    } else {
-        return std::nullopt;
+        const double cross = (b.X - a.X) * (p.Y - a.Y) - (b.Y - a.Y) * (p.X - a.X);
+        const double distance = std::abs(cross) / len;
+        if (!(distance > systemTol)) return std::nullopt;
+        return TOffsetSide{distance, cross < 0};
     }
-    return NearerSide(distance, systemTol, chainTol, p, [&](double d, bool flip) {
-        return OffsetObjectOnce(source, d, flip, systemTol, chainTol);
-    });
+    const auto* arc = dynamic_cast<const TArco2D*>(&source);
+    const auto* circle = dynamic_cast<const TCerchio2D*>(&source);
+    if (arc || circle) {
+        TPoint2D c;
+        double r = 0;
+        if (arc) {
+            const TArcGeometry g = arc->GetArcGeometry();
+            c = g.C;
+            r = g.R;
+        } else {
+            c = circle->WorldControlPoint(0);
+            const TPoint2D q = circle->WorldControlPoint(1);
+            r = std::hypot(q.X - c.X, q.Y - c.Y);
+        }
+        const double fromCentre = std::hypot(p.X - c.X, p.Y - c.Y), distance = std::abs(fromCentre - r);
+        // Inward a parallel through the centre would have no radius.
+        if (!(distance > systemTol) || fromCentre <= systemTol) return std::nullopt;
+        return TOffsetSide{distance, fromCentre > r};
+    }
+    if (!IsChainable(source)) return std::nullopt;
+    return NearerSide(DistanceToVertices(ObjectPath(source), p), systemTol, chainTol, p,
+                      [&](double d, bool flip) { return OffsetObjectOnce(source, d, flip, systemTol, chainTol); });
 }
 
 std::optional<TOffsetSide> OffsetThrough(const TCatena& chain, const TPoint2D& p, double systemTol,

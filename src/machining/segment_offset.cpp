@@ -66,6 +66,81 @@ TBox BoxOf(const TNcAutoPoly& s) {
             std::max(s.StartPoint.X, s.EndPoint.X), std::max(s.StartPoint.Y, s.EndPoint.Y)};
 }
 
+// The segments filed under the cells of a grid their boxes touch, so the
+// ones near a box are found without looking at all of them. A box over many
+// cells (the whole circle of a wide arc) is kept aside and offered to every
+// query: it costs what it always cost, and the grid stays small.
+class TBoxGrid {
+public:
+    TBoxGrid() = default;
+    TBoxGrid(const std::vector<TBox>& boxes, double tol) : tol_(tol) {
+        if (boxes.empty()) return;
+        double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL, dims = 0;
+        for (const TBox& b : boxes) {
+            minX = std::min(minX, b.MinX);
+            minY = std::min(minY, b.MinY);
+            maxX = std::max(maxX, b.MaxX);
+            maxY = std::max(maxY, b.MaxY);
+            dims += std::max(b.MaxX - b.MinX, b.MaxY - b.MinY);
+        }
+        const double n = static_cast<double>(boxes.size()), w = maxX - minX, h = maxY - minY;
+        if (!std::isfinite(w) || !std::isfinite(h)) {
+            for (std::size_t i = 0; i < boxes.size(); ++i) big_.push_back(i);
+            return;
+        }
+        cell_ = std::max({std::sqrt(w * h / n), std::max(w, h) / n, dims / n, 4 * tol, 1e-9});
+        while ((w / cell_ + 1) * (h / cell_ + 1) > 4 * n + 16) cell_ *= 2;
+        x0_ = minX - tol;
+        y0_ = minY - tol;
+        nx_ = static_cast<std::size_t>((w + 2 * tol) / cell_) + 1;
+        ny_ = static_cast<std::size_t>((h + 2 * tol) / cell_) + 1;
+        cells_.assign(nx_ * ny_, {});
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const auto [ix0, iy0, ix1, iy1] = Cells(boxes[i]);
+            if ((ix1 - ix0 + 1) * (iy1 - iy0 + 1) > kMaxCells) {
+                big_.push_back(i);
+                continue;
+            }
+            for (std::size_t y = iy0; y <= iy1; ++y)
+                for (std::size_t x = ix0; x <= ix1; ++x) cells_[y * nx_ + x].push_back(i);
+        }
+    }
+
+    // The segments filed where `b` lies, ascending, each once: every segment
+    // whose box overlaps b is among them.
+    void Near(const TBox& b, std::vector<std::size_t>& out) const {
+        out.assign(big_.begin(), big_.end());
+        if (!cells_.empty()) {
+            const auto [ix0, iy0, ix1, iy1] = Cells(b);
+            for (std::size_t y = iy0; y <= iy1; ++y)
+                for (std::size_t x = ix0; x <= ix1; ++x) {
+                    const auto& c = cells_[y * nx_ + x];
+                    out.insert(out.end(), c.begin(), c.end());
+                }
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
+private:
+    static constexpr std::size_t kMaxCells = 64;
+
+    std::size_t Index(double v, double origin, std::size_t count) const {
+        const double k = std::floor((v - origin) / cell_);
+        if (!(k > 0)) return 0;
+        return std::min(count - 1, static_cast<std::size_t>(std::min(k, 1e15)));
+    }
+    std::tuple<std::size_t, std::size_t, std::size_t, std::size_t> Cells(const TBox& b) const {
+        return {Index(b.MinX - tol_, x0_, nx_), Index(b.MinY - tol_, y0_, ny_), Index(b.MaxX + tol_, x0_, nx_),
+                Index(b.MaxY + tol_, y0_, ny_)};
+    }
+
+    double tol_ = 0, cell_ = 1, x0_ = 0, y0_ = 0;
+    std::size_t nx_ = 0, ny_ = 0;
+    std::vector<std::vector<std::size_t>> cells_;
+    std::vector<std::size_t> big_;
+};
+
 // Where the segment `s` reaches p, as a number growing along it: the
 // distance for straight segments, the sweep from the start for arcs.
 double Along(const TNcAutoPoly& s, const TPlanePoint& p) {
@@ -252,23 +327,36 @@ void TSegmentOffset::Split(TNcLista& list) {
         return out;
     };
     std::vector<TBox> boxes;
-    for (const auto& s : list) boxes.push_back(BoxOf(s));
+    TBoxGrid grid;
+    auto file = [&] {
+        boxes.clear();
+        for (const auto& s : list) boxes.push_back(BoxOf(s));
+        grid = TBoxGrid(boxes, systemTol_);
+    };
+    file();
+    std::vector<std::size_t> near;
     const std::size_t tenth = std::max<std::size_t>(1, list.size() / 10);
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (progress_ && i % tenth == 0 && progress_->StepNoTotal()) stopped_ = true;
         if (stopped_) return;
-        for (std::size_t j = i + 1; j < list.size(); ++j) {
-            if (!boxes[i].Overlaps(boxes[j], systemTol_)) continue;
-            const auto pts = crossings(list[i], list[j]);
-            if (pts.empty()) continue;
-            const TNcLista pj = parts(list[j], pts), pi = parts(list[i], pts);
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(j));
-            list.insert(list.begin() + static_cast<std::ptrdiff_t>(j), pj.begin(), pj.end());
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), pi.begin(), pi.end());
-            boxes.clear();
-            for (const auto& s : list) boxes.push_back(BoxOf(s));
-            j = i;  // segment i is now its first part: test it again against the rest
+        // The later segments crossing segment i, in list order; after a
+        // split segment i is its first part and is tested again.
+        for (bool again = true; again;) {
+            again = false;
+            grid.Near(boxes[i], near);
+            for (const std::size_t j : near) {
+                if (j <= i || !boxes[i].Overlaps(boxes[j], systemTol_)) continue;
+                const auto pts = crossings(list[i], list[j]);
+                if (pts.empty()) continue;
+                const TNcLista pj = parts(list[j], pts), pi = parts(list[i], pts);
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(j));
+                list.insert(list.begin() + static_cast<std::ptrdiff_t>(j), pj.begin(), pj.end());
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), pi.begin(), pi.end());
+                file();
+                again = true;
+                break;
+            }
         }
     }
 }
@@ -293,19 +381,26 @@ std::vector<TNcLista> TSegmentOffset::WalkLoops(const TNcLista& list, const TNcL
         }
         loops.push_back(std::move(loop));
     };
+    // The segments by their start points: a point box per segment.
+    std::vector<TBox> starts;
+    starts.reserve(list.size());
+    for (const auto& s : list) starts.push_back({s.StartPoint.X, s.StartPoint.Y, s.StartPoint.X, s.StartPoint.Y});
+    const TBoxGrid byStart(starts, systemTol_);
+    std::vector<std::size_t> near;
+    std::vector<int> position(list.size(), -1);
     const std::size_t tenth = std::max<std::size_t>(1, list.size() / 10);
     for (std::size_t start = 0; start < list.size(); ++start) {
         if (progress_ && start % tenth == 0 && progress_->StepNoTotal()) stopped_ = true;
         if (stopped_) break;
         if (used[start]) continue;
         std::vector<std::size_t> seq{start};
-        std::vector<int> position(list.size(), -1);
         position[start] = 0;
         while (seq.size() <= list.size()) {
             const TNcAutoPoly& cur = list[seq.back()];
             const double arriving = cur.EndDirection();
             TAngoloAssociato best;
-            for (std::size_t k = 0; k < list.size(); ++k) {
+            byStart.Near({cur.EndPoint.X, cur.EndPoint.Y, cur.EndPoint.X, cur.EndPoint.Y}, near);
+            for (const std::size_t k : near) {
                 if (used[k] || !IsSamePlanePoint(list[k].StartPoint, cur.EndPoint, systemTol_)) continue;
                 double a = list[k].StartDirection() + kPi - arriving;
                 a = std::fmod(a, 2 * kPi);
@@ -330,6 +425,7 @@ std::vector<TNcLista> TSegmentOffset::WalkLoops(const TNcLista& list, const TNcL
             position[next] = static_cast<int>(seq.size());
             seq.push_back(next);
         }
+        for (const std::size_t k : seq) position[k] = -1;
     }
     return loops;
 }
