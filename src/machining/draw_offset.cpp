@@ -161,8 +161,9 @@ std::optional<TOffsetSide> OffsetThrough(const TObject2D& source, const TPoint2D
         return TOffsetSide{distance, fromCentre > r};
     }
     if (!IsChainable(source)) return std::nullopt;
-    return NearerSide(DistanceToVertices(ObjectPath(source), p), systemTol, chainTol, p,
-                      [&](double d, bool flip) { return OffsetObjectOnce(source, d, flip, systemTol, chainTol); });
+    return NearerSide(
+        DistanceToVertices(ObjectPath(source), p), systemTol, chainTol, p,
+        [&](double d, bool flip) { return OffsetObjectOnce(source, d, flip, systemTol, chainTol); });
 }
 
 std::optional<TOffsetSide> OffsetThrough(const TCatena& chain, const TPoint2D& p, double systemTol,

@@ -69,12 +69,11 @@ TBox BoxOf(const TNcAutoPoly& s) {
 // The segments filed under the cells of a grid their boxes touch, so the
 // ones near a box are found without looking at all of them. A box over many
 // cells (the whole circle of a wide arc) is kept aside and offered to every
-// query: it costs what it always cost, and the grid stays small.
+// query: it costs what it always cost, and the grid stays small. The grid's
+// size is set by the first boxes; later ones are filed within it.
 class TBoxGrid {
 public:
-    TBoxGrid() = default;
     TBoxGrid(const std::vector<TBox>& boxes, double tol) : tol_(tol) {
-        if (boxes.empty()) return;
         double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL, dims = 0;
         for (const TBox& b : boxes) {
             minX = std::min(minX, b.MinX);
@@ -84,42 +83,45 @@ public:
             dims += std::max(b.MaxX - b.MinX, b.MaxY - b.MinY);
         }
         const double n = static_cast<double>(boxes.size()), w = maxX - minX, h = maxY - minY;
-        if (!std::isfinite(w) || !std::isfinite(h)) {
-            for (std::size_t i = 0; i < boxes.size(); ++i) big_.push_back(i);
-            return;
+        if (boxes.empty() || !std::isfinite(w) || !std::isfinite(h)) {
+            nx_ = ny_ = 0;  // everything aside
+        } else {
+            cell_ = std::max({std::sqrt(w * h / n), std::max(w, h) / n, dims / n, 4 * tol, 1e-9});
+            while ((w / cell_ + 1) * (h / cell_ + 1) > 4 * n + 16) cell_ *= 2;
+            x0_ = minX - tol;
+            y0_ = minY - tol;
+            nx_ = static_cast<std::size_t>((w + 2 * tol) / cell_) + 1;
+            ny_ = static_cast<std::size_t>((h + 2 * tol) / cell_) + 1;
+            cells_.resize(nx_ * ny_);
         }
-        cell_ = std::max({std::sqrt(w * h / n), std::max(w, h) / n, dims / n, 4 * tol, 1e-9});
-        while ((w / cell_ + 1) * (h / cell_ + 1) > 4 * n + 16) cell_ *= 2;
-        x0_ = minX - tol;
-        y0_ = minY - tol;
-        nx_ = static_cast<std::size_t>((w + 2 * tol) / cell_) + 1;
-        ny_ = static_cast<std::size_t>((h + 2 * tol) / cell_) + 1;
-        cells_.assign(nx_ * ny_, {});
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            const auto [ix0, iy0, ix1, iy1] = Cells(boxes[i]);
-            if ((ix1 - ix0 + 1) * (iy1 - iy0 + 1) > kMaxCells) {
-                big_.push_back(i);
-                continue;
-            }
-            for (std::size_t y = iy0; y <= iy1; ++y)
-                for (std::size_t x = ix0; x <= ix1; ++x) cells_[y * nx_ + x].push_back(i);
-        }
+        for (std::size_t i = 0; i < boxes.size(); ++i) Add(i, boxes[i]);
     }
 
-    // The segments filed where `b` lies, ascending, each once: every segment
-    // whose box overlaps b is among them.
+    void Add(std::size_t item, const TBox& b) {
+        if (cells_.empty()) {
+            big_.push_back(item);
+            return;
+        }
+        const auto [ix0, iy0, ix1, iy1] = Cells(b);
+        if ((ix1 - ix0 + 1) * (iy1 - iy0 + 1) > kMaxCells) {
+            big_.push_back(item);
+            return;
+        }
+        for (std::size_t y = iy0; y <= iy1; ++y)
+            for (std::size_t x = ix0; x <= ix1; ++x) cells_[y * nx_ + x].push_back(item);
+    }
+
+    // The items filed where `b` lies (each at least once): every item whose
+    // box overlaps b is among them.
     void Near(const TBox& b, std::vector<std::size_t>& out) const {
         out.assign(big_.begin(), big_.end());
-        if (!cells_.empty()) {
-            const auto [ix0, iy0, ix1, iy1] = Cells(b);
-            for (std::size_t y = iy0; y <= iy1; ++y)
-                for (std::size_t x = ix0; x <= ix1; ++x) {
-                    const auto& c = cells_[y * nx_ + x];
-                    out.insert(out.end(), c.begin(), c.end());
-                }
-        }
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
+        if (cells_.empty()) return;
+        const auto [ix0, iy0, ix1, iy1] = Cells(b);
+        for (std::size_t y = iy0; y <= iy1; ++y)
+            for (std::size_t x = ix0; x <= ix1; ++x) {
+                const auto& c = cells_[y * nx_ + x];
+                out.insert(out.end(), c.begin(), c.end());
+            }
     }
 
 private:
@@ -131,8 +133,8 @@ private:
         return std::min(count - 1, static_cast<std::size_t>(std::min(k, 1e15)));
     }
     std::tuple<std::size_t, std::size_t, std::size_t, std::size_t> Cells(const TBox& b) const {
-        return {Index(b.MinX - tol_, x0_, nx_), Index(b.MinY - tol_, y0_, ny_), Index(b.MaxX + tol_, x0_, nx_),
-                Index(b.MaxY + tol_, y0_, ny_)};
+        return {Index(b.MinX - tol_, x0_, nx_), Index(b.MinY - tol_, y0_, ny_),
+                Index(b.MaxX + tol_, x0_, nx_), Index(b.MaxY + tol_, y0_, ny_)};
     }
 
     double tol_ = 0, cell_ = 1, x0_ = 0, y0_ = 0;
@@ -326,14 +328,18 @@ void TSegmentOffset::Split(TNcLista& list) {
         out.push_back(Part(s, from, s.EndPoint));
         return out;
     };
-    std::vector<TBox> boxes;
-    TBoxGrid grid;
-    auto file = [&] {
-        boxes.clear();
-        for (const auto& s : list) boxes.push_back(BoxOf(s));
-        grid = TBoxGrid(boxes, systemTol_);
-    };
-    file();
+    // The grid files segments by a lasting number; a split retires the two
+    // numbers it cuts and files its parts under new ones.
+    constexpr std::size_t kGone = std::size_t(-1);
+    std::vector<TBox> boxes;         // by number
+    std::vector<std::size_t> ids;    // the number of each list position
+    std::vector<std::size_t> where;  // the list position of each number, or kGone
+    for (const auto& s : list) boxes.push_back(BoxOf(s));
+    TBoxGrid grid(boxes, systemTol_);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        ids.push_back(k);
+        where.push_back(k);
+    }
     std::vector<std::size_t> near;
     const std::size_t tenth = std::max<std::size_t>(1, list.size() / 10);
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -343,17 +349,37 @@ void TSegmentOffset::Split(TNcLista& list) {
         // split segment i is its first part and is tested again.
         for (bool again = true; again;) {
             again = false;
-            grid.Near(boxes[i], near);
+            const TBox& box = boxes[ids[i]];
+            grid.Near(box, near);
+            for (std::size_t& n : near) n = where[n];
+            std::sort(near.begin(), near.end());
+            near.erase(std::unique(near.begin(), near.end()), near.end());
             for (const std::size_t j : near) {
-                if (j <= i || !boxes[i].Overlaps(boxes[j], systemTol_)) continue;
+                if (j == kGone || j <= i || !box.Overlaps(boxes[ids[j]], systemTol_)) continue;
                 const auto pts = crossings(list[i], list[j]);
                 if (pts.empty()) continue;
                 const TNcLista pj = parts(list[j], pts), pi = parts(list[i], pts);
+                where[ids[i]] = where[ids[j]] = kGone;
+                auto fresh = [&](const TNcLista& pieces) {
+                    std::vector<std::size_t> out;
+                    for (const auto& piece : pieces) {
+                        out.push_back(boxes.size());
+                        boxes.push_back(BoxOf(piece));
+                        grid.Add(out.back(), boxes.back());
+                        where.push_back(kGone);
+                    }
+                    return out;
+                };
+                const std::vector<std::size_t> idj = fresh(pj), idi = fresh(pi);
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(j));
                 list.insert(list.begin() + static_cast<std::ptrdiff_t>(j), pj.begin(), pj.end());
+                ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(j));
+                ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(j), idj.begin(), idj.end());
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
                 list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), pi.begin(), pi.end());
-                file();
+                ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(i));
+                ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(i), idi.begin(), idi.end());
+                for (std::size_t k = i; k < ids.size(); ++k) where[ids[k]] = k;
                 again = true;
                 break;
             }
@@ -384,7 +410,8 @@ std::vector<TNcLista> TSegmentOffset::WalkLoops(const TNcLista& list, const TNcL
     // The segments by their start points: a point box per segment.
     std::vector<TBox> starts;
     starts.reserve(list.size());
-    for (const auto& s : list) starts.push_back({s.StartPoint.X, s.StartPoint.Y, s.StartPoint.X, s.StartPoint.Y});
+    for (const auto& s : list)
+        starts.push_back({s.StartPoint.X, s.StartPoint.Y, s.StartPoint.X, s.StartPoint.Y});
     const TBoxGrid byStart(starts, systemTol_);
     std::vector<std::size_t> near;
     std::vector<int> position(list.size(), -1);
@@ -399,7 +426,10 @@ std::vector<TNcLista> TSegmentOffset::WalkLoops(const TNcLista& list, const TNcL
             const TNcAutoPoly& cur = list[seq.back()];
             const double arriving = cur.EndDirection();
             TAngoloAssociato best;
+            // In list order, each once: the first of equal turns wins.
             byStart.Near({cur.EndPoint.X, cur.EndPoint.Y, cur.EndPoint.X, cur.EndPoint.Y}, near);
+            std::sort(near.begin(), near.end());
+            near.erase(std::unique(near.begin(), near.end()), near.end());
             for (const std::size_t k : near) {
                 if (used[k] || !IsSamePlanePoint(list[k].StartPoint, cur.EndPoint, systemTol_)) continue;
                 double a = list[k].StartDirection() + kPi - arriving;
