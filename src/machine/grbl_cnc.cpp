@@ -59,6 +59,24 @@ std::string Condensed(std::string_view line) {
     return out;
 }
 
+std::vector<TGcodeWord> GcodeWords(std::string_view line) {
+    const std::string text = Condensed(line);
+    std::vector<TGcodeWord> words;
+    if (text.empty() || text[0] == '$' || text[0] == '%') return words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char letter = text[i];
+        std::size_t end = i + 1;
+        while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) ||
+                                     text[end] == '.' || text[end] == '-' || text[end] == '+'))
+            ++end;
+        const auto value = ParseDouble(std::string_view(text).substr(i + 1, end - i - 1));
+        if (std::isalpha(static_cast<unsigned char>(letter)) && value) words.push_back({letter, *value});
+        i = end;
+    }
+    return words;
+}
+
 bool WritesEeprom(std::string_view line) {
     const std::string text = Condensed(line);
     if (text.empty()) return false;
@@ -71,20 +89,12 @@ bool WritesEeprom(std::string_view line) {
     // G10 L2 / L20 and G28.1 / G30.1 may stand anywhere in the line, next to
     // other words.
     bool g10 = false, lTable = false;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char letter = text[i];
-        std::size_t end = i + 1;
-        while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) ||
-                                     text[end] == '.' || text[end] == '-' || text[end] == '+'))
-            ++end;
-        const auto value = ParseDouble(std::string_view(text).substr(i + 1, end - i - 1));
-        if (value && letter == 'G') {
-            if (*value == 10) g10 = true;
-            if (std::abs(*value - 28.1) < 1e-9 || std::abs(*value - 30.1) < 1e-9) return true;
+    for (const TGcodeWord& w : GcodeWords(line)) {
+        if (w.Letter == 'G') {
+            if (w.Value == 10) g10 = true;
+            if (std::abs(w.Value - 28.1) < 1e-9 || std::abs(w.Value - 30.1) < 1e-9) return true;
         }
-        if (value && letter == 'L' && (*value == 2 || *value == 20)) lTable = true;
-        i = end;
+        if (w.Letter == 'L' && (w.Value == 2 || w.Value == 20)) lTable = true;
     }
     return g10 && lTable;
 }

@@ -138,6 +138,15 @@ enum class TStreamMode {
 // controller's parser reads it.
 std::string Condensed(std::string_view line);
 
+// One word of a G-code line: its letter (a capital) and its number.
+struct TGcodeWord {
+    char Letter;
+    double Value;
+};
+// The words of a line, comments and blanks left out; none for a line that
+// is no G-code (a "$" command, "%").
+std::vector<TGcodeWord> GcodeWords(std::string_view line);
+
 // Whether the line makes the controller write its EEPROM: "$n=" settings,
 // "$I=", "$N" startup lines, "$RST=", G10 L2/L20, G28.1 and G30.1. Such a
 // line must be the only one the controller holds, and nothing may follow it

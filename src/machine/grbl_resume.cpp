@@ -12,31 +12,6 @@ namespace vornik {
 
 namespace {
 
-struct TWord {
-    char letter;
-    double value;
-};
-
-// The words of a line, comments and blanks left out; none for a line that
-// is no G-code (a "$" command, "%").
-std::vector<TWord> Words(std::string_view line) {
-    const std::string text = Condensed(line);
-    std::vector<TWord> words;
-    if (text.empty() || text[0] == '$' || text[0] == '%') return words;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char letter = text[i];
-        std::size_t end = i + 1;
-        while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) ||
-                                     text[end] == '.' || text[end] == '-' || text[end] == '+'))
-            ++end;
-        const auto value = ParseDouble(std::string_view(text).substr(i + 1, end - i - 1));
-        if (std::isalpha(static_cast<unsigned char>(letter)) && value) words.push_back({letter, *value});
-        i = end;
-    }
-    return words;
-}
-
 std::string Number(double v) {
     std::string text = TrimZeros(FormatFixed(v, 4));
     return text == "-0" ? "0" : text;
@@ -50,11 +25,11 @@ std::vector<std::string> ResumePreamble(const std::vector<std::string>& before) 
     std::optional<double> feed, power;
     std::array<std::optional<double>, 3> at;  // absolute, program units
     for (const std::string& line : before) {
-        const std::vector<TWord> words = Words(line);
+        const std::vector<TGcodeWord> words = GcodeWords(line);
         bool machineCoords = false, home = false, lineRelative = relative;
-        for (const TWord& w : words) {
-            if (w.letter != 'G') continue;
-            const int g = static_cast<int>(std::lround(w.value * 10));
+        for (const TGcodeWord& w : words) {
+            if (w.Letter != 'G') continue;
+            const int g = static_cast<int>(std::lround(w.Value * 10));
             if (g == 200 || g == 210)
                 units = g / 10;
             else if (g == 170 || g == 180 || g == 190)
@@ -76,13 +51,13 @@ std::vector<std::string> ResumePreamble(const std::vector<std::string>& before) 
             else if (g == 100 || g == 920)
                 home = true;  // offsets change: the work position is unknown
         }
-        for (const TWord& w : words) {
-            if (w.letter == 'F')
-                feed = w.value;
-            else if (w.letter == 'S')
-                power = w.value;
-            else if (w.letter == 'M') {
-                const int m = static_cast<int>(std::lround(w.value));
+        for (const TGcodeWord& w : words) {
+            if (w.Letter == 'F')
+                feed = w.Value;
+            else if (w.Letter == 'S')
+                power = w.Value;
+            else if (w.Letter == 'M') {
+                const int m = static_cast<int>(std::lround(w.Value));
                 if (m == 3 || m == 4 || m == 5)
                     spindle = m;
                 else if (m == 2 || m == 30)
@@ -93,13 +68,13 @@ std::vector<std::string> ResumePreamble(const std::vector<std::string>& before) 
             at = {};
             continue;
         }
-        for (const TWord& w : words) {
-            if (w.letter < 'X' || w.letter > 'Z') continue;
-            auto& axis = at[static_cast<std::size_t>(w.letter - 'X')];
+        for (const TGcodeWord& w : words) {
+            if (w.Letter < 'X' || w.Letter > 'Z') continue;
+            auto& axis = at[static_cast<std::size_t>(w.Letter - 'X')];
             if (!lineRelative)
-                axis = w.value;
+                axis = w.Value;
             else if (axis)
-                axis = *axis + w.value;
+                axis = *axis + w.Value;
         }
     }
     std::vector<std::string> out;
