@@ -341,6 +341,7 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
         {{"mnuLinePerp", "Perpendicular line", "lineperp", &TCadCommands::CmdLinePerpendicular},
          {"mnuLineTan2", "Line tangent to two circles", "linetan2", &TCadCommands::CmdLineTangentTwo},
          {"mnuLineTanAngle", "Tangent at an angle", "linetanangle", &TCadCommands::CmdLineTangentAngle},
+         {"mnuLineTanPt", "Tangent from a point", "linetanpt", &TCadCommands::CmdLineTangentPoint},
          {"mnuCircleTan1", "Circle touching an object", "circletan1", &TCadCommands::CmdCircleTouching},
          {"mnuCircleTan2", "Circle touching two objects", "circletan2", &TCadCommands::CmdCircleTouchingTwo}});
     Connect("sbtPolyline", [this] { CmdPolyline(); });
@@ -415,6 +416,7 @@ const TCadCommands::TCommand& TCadCommands::CommandOf(void (TCadCommands::*run)(
         {.Tag = 203, .Icon = "lineperp", .Hint = "mnuLinePerp", .Run = &TCadCommands::CmdLinePerpendicular},
         {.Tag = 204, .Icon = "linetan2", .Hint = "mnuLineTan2", .Snap = S::Off, .Run = &TCadCommands::CmdLineTangentTwo},
         {.Tag = 205, .Icon = "linetanangle", .Hint = "mnuLineTanAngle", .Snap = S::Off, .Values = P::TangentLine, .Run = &TCadCommands::CmdLineTangentAngle},
+        {.Tag = 206, .Icon = "linetanpt", .Hint = "mnuLineTanPt", .Snap = S::Off, .Run = &TCadCommands::CmdLineTangentPoint},
         {.Tag = 407, .Icon = "circletan1", .Hint = "mnuCircleTan1", .Run = &TCadCommands::CmdCircleTouching},
         {.Tag = 408, .Icon = "circletan2", .Hint = "mnuCircleTan2", .Snap = S::Off, .Values = P::CircleTwo, .Run = &TCadCommands::CmdCircleTouchingTwo},
         {.Tag = 1101, .Icon = "delete", .Hint = "sbtDelete", .Snap = S::Off, .Run = &TCadCommands::CmdDelete},
@@ -556,6 +558,10 @@ void TCadCommands::CmdLineTangentAngle() {
     p->Angle = Values.TangentAngle;
     StartPick(CommandOf(&TCadCommands::CmdLineTangentAngle), false, TMyLineaTanAngle::StaticClass(),
               std::move(p));
+}
+
+void TCadCommands::CmdLineTangentPoint() {
+    StartPick(CommandOf(&TCadCommands::CmdLineTangentPoint), false, TLineaTanPunto::StaticClass());
 }
 
 void TCadCommands::CmdCircleTouching() {

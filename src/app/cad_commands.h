@@ -84,6 +84,8 @@ public:
     void CmdLineTangentTwo();
     void CmdLineTangentAngle();
     void CmdCircleTouching();
+    // The tangent of an arc or circle from a clicked point.
+    void CmdLineTangentPoint();
     // The circle of the fillet radius touching two picked objects.
     void CmdCircleTouchingTwo();
     // The modify commands: trim, break, divide, join, extend and fillet pick

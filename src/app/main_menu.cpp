@@ -80,6 +80,7 @@ void TfrmMain::BuildMenuBar() {
           "mnuLinePerp",
           "mnuLineTan2",
           "mnuLineTanAngle",
+          "mnuLineTanPt",
           "mnuCircleTan1",
           "mnuCircleTan2"}},
         {"mnuBarModify",

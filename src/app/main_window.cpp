@@ -755,6 +755,7 @@ void TfrmMain::NewDrawing() {
     if (auto* info = findChild<QTableWidget*>("SGInfoEdit")) info->hide();
     geoTree_->Reset(drawing_.get());
     fileName_.clear();
+    CurrLayerInfo();
 }
 
 void TfrmMain::DeleteAllOperations() {
@@ -1015,6 +1016,8 @@ void TfrmMain::OpenGeo(const QString& nameIn, bool merge) {
         geoTree_->ExpandListed();
     }
     QApplication::restoreOverrideCursor();
+    // The file's own current layer: new objects go there.
+    CurrLayerInfo();
     if (merge) {
         fileName_ = previousName;
         UpdateCaption();

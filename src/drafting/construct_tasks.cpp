@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "geometry/plane.h"
 #include "geometry/tangents.h"
 #include "model/drawing.h"
 #include "model/primitives.h"
@@ -123,10 +124,66 @@ TMyLineaTan2A::TMyLineaTan2A(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCA
     if (auto* p = dynamic_cast<TPZ_50SelectObjectsParam*>(Param)) {
         TObject2D *a = FirstSelected(*p, 0), *b = FirstSelected(*p, 1);
         const auto ra = a ? RoundOf(*a) : std::nullopt, rb = b ? RoundOf(*b) : std::nullopt;
-        if (ra && rb)
+        if (ra && rb) {
             if (const auto t = TangentOfTwoCircles(ra->C, ra->R, rb->C, rb->R, Prog().PickPoints[0],
                                                    Prog().PickPoints[1]))
                 Add<TLine2D>(Prog(), t->first, t->second);
+            else
+                Prog().Warning("450", "strNoCommonTangent");
+        }
+    }
+    FreeParam();
+    next = Owner.DefaultState();
+}
+
+namespace {
+
+// The touching point of the tangent from P nearer to K; none inside or on the circle.
+std::optional<TPoint2D> TangentFrom(const TObject2D& o, const TPoint2D& p, const TPoint2D& k) {
+    const auto r = RoundOf(o);
+    if (!r) return std::nullopt;
+    const auto points = TangentPointsFromPoint(r->C, r->R, p, SystemTol());
+    if (points.size() < 2) return std::nullopt;
+    const auto gap = [&](const TPoint2D& t) { return std::hypot(t.X - k.X, t.Y - k.Y); };
+    return gap(points[0]) <= gap(points[1]) ? points[0] : points[1];
+}
+
+}  // namespace
+
+VORNIK_DEFINE_CAD_STATE(TLineaTanPunto)
+
+TLineaTanPunto::TLineaTanPunto(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next)
+    : TPZ_00Task(owner, param, next) {
+    auto& p = ParamAs<TPZ_50SelectObjectsParam>(param, "TLineTanPoint: Invalid param");
+    TObject2D* o = FirstSelected(p);
+    if (!o || !RoundOf(*o)) {
+        if (o) Prog().Warning("450", "431", "432");
+        FreeParam();
+        next = Owner.DefaultState();
+        return;
+    }
+    Owner.CurrentOperation = StaticClass();
+    // A one-object pick keeps no pick point: the click is where the cursor is.
+    const TPoint2D pick = Prog().PickPoints[0] = Prog().CursorPoint;
+    AskForPoint(*this, Param, o, TMyLineaTanPunto::StaticClass(), next,
+                [pick](const TObject2D& object, const TPoint2D& at) -> std::unique_ptr<TObject2D> {
+                    const auto t = TangentFrom(object, at, pick);
+                    if (!t) return nullptr;
+                    return std::make_unique<TLine2D>(-1, at, *t);
+                });
+}
+
+VORNIK_DEFINE_CAD_STATE(TMyLineaTanPunto)
+
+TMyLineaTanPunto::TMyLineaTanPunto(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next)
+    : TPZ_00Task(owner, param, next) {
+    TObject2D* o = CarriedObject(Prog(), Param);
+    auto* p = dynamic_cast<TPZ_50SelectObjectsParam*>(Param);
+    if (o && p) {
+        if (const auto t = TangentFrom(*o, p->AperturePoint, Prog().PickPoints[0]))
+            Add<TLine2D>(Prog(), p->AperturePoint, *t);
+        else
+            Prog().Warning("450", "strTangentFromInside");
     }
     FreeParam();
     next = Owner.DefaultState();

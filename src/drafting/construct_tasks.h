@@ -44,6 +44,22 @@ public:
     TMyLineaTanAngle(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next);
 };
 
+// After a one-object pick of an arc or circle: keeps it and asks for the
+// point the tangent runs from.
+class TLineaTanPunto : public TPZ_00Task {
+    VORNIK_CAD_STATE(TLineaTanPunto)
+public:
+    TLineaTanPunto(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next);
+};
+
+// The point is given: the line from it to the touching point nearer the
+// pick; a message when the point lies inside or on the circle.
+class TMyLineaTanPunto : public TPZ_00Task {
+    VORNIK_CAD_STATE(TMyLineaTanPunto)
+public:
+    TMyLineaTanPunto(TPZ_00CADProg& owner, TPZ_00CADPrgParam* param, TCADStateClass& next);
+};
+
 // After a one-object pick: keeps the object and asks for the centre.
 class TMyArcoTan1 : public TPZ_00Task {
     VORNIK_CAD_STATE(TMyArcoTan1)

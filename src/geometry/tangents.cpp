@@ -19,6 +19,16 @@ std::optional<TPoint2D> NearestOnCircle(const TPoint2D& c, double r, const TPoin
     return TPoint2D(c.X + r * (p.X - c.X) / d, c.Y + r * (p.Y - c.Y) / d);
 }
 
+std::vector<TPoint2D> TangentPointsFromPoint(const TPoint2D& c, double r, const TPoint2D& p, double tol) {
+    const double dx = p.X - c.X, dy = p.Y - c.Y, d = std::hypot(dx, dy);
+    if (std::abs(d - r) <= tol) return {p};
+    if (d < r || r <= 0) return {};
+    // Seen from C, a touching point lies at angle acos(r / d) either side of P.
+    const double base = std::atan2(dy, dx), half = std::acos(r / d);
+    return {TPoint2D(c.X + r * std::cos(base - half), c.Y + r * std::sin(base - half)),
+            TPoint2D(c.X + r * std::cos(base + half), c.Y + r * std::sin(base + half))};
+}
+
 std::optional<std::pair<TPoint2D, TPoint2D>> TangentOfTwoCircles(const TPoint2D& c1, double r1,
                                                                  const TPoint2D& c2, double r2,
                                                                  const TPoint2D& k1, const TPoint2D& k2) {

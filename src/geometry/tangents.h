@@ -4,6 +4,7 @@
 // user picked them, the tangent of a circle at a given direction.
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "geometry/point.h"
 
@@ -23,6 +24,11 @@ std::optional<TPoint2D> NearestOnCircle(const TPoint2D& c, double r, const TPoin
 std::optional<std::pair<TPoint2D, TPoint2D>> TangentOfTwoCircles(const TPoint2D& c1, double r1,
                                                                  const TPoint2D& c2, double r2,
                                                                  const TPoint2D& k1, const TPoint2D& k2);
+
+// The points where the lines through P touch circle (C, r): two when P lies
+// outside (the one left of the view from P to C first), P itself when it
+// lies on the circle (within `tol`), none inside.
+std::vector<TPoint2D> TangentPointsFromPoint(const TPoint2D& c, double r, const TPoint2D& p, double tol);
 
 // The tangent of circle (C, r) that runs in the direction `angle` (radians)
 // for `length`, on the side of the circle where P lies: its start on the

@@ -69,6 +69,15 @@ TEST_F(Machining, OpeningADrawingWithOperationsFillsTheTreeAndSavingKeepsThemByt
     EXPECT_EQ(test::ReadText(dir.path() / "copy.tvd"), test::ReadText(kCutPart));
 }
 
+// The status bar names the layer new objects go on: the opened file's.
+TEST_F(Machining, OpeningADrawingShowsItsCurrentLayer) {
+    w->OpenGeo(QStringLiteral(VORNIK_SOURCE_DIR "/resources/samples/sample_part.tvd"), false);
+    const int layer = w->Drawing().CurrentLayer;
+    ASSERT_NE(layer, 0) << "the sample keeps another layer current";
+    EXPECT_EQ(w->findChild<QAction*>("sbtLayer")->text(),
+              Q(language.StringText("309")) + " " + QString::number(layer));
+}
+
 TEST_F(Machining, NewDrawingDeletesTheOperationsOnlyWhenTicked) {
     w->OpenGeo(QString::fromStdString(kCutPart.string()), false);
     dialogs.UncheckDiscardOperations = true;

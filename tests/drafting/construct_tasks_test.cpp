@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "drafting_fixture.h"
 #include "model/primitives.h"
 
@@ -56,6 +58,26 @@ TEST_F(ConstructTest, PerpendicularOntoAnUnsupportedObjectWarns) {
     Click(60, 60);
     EXPECT_EQ(Objects().size(), 1u);
     ASSERT_EQ(sink.Texts.size(), 1u);
+}
+
+// The tangent from a point touches the circle on the picked side; from a
+// point inside there is none and a message says so.
+TEST_F(ConstructTest, TangentFromAPointOnThePickedSide) {
+    Add(std::make_unique<TCerchio2D>(-1, Point2D(0, 0), Point2D(10, 0)));
+    for (const double side : {10.0, -10.0}) {
+        Start(TLineaTanPunto::StaticClass());
+        Click(0, side);
+        Move(30, 0);
+        ASSERT_NE(view.RubberBand, nullptr) << "the tangent follows the cursor";
+        Click(30, 0);
+        test::ExpectPoint(LastLine().WorldControlPoint(0), 30, 0);
+        test::ExpectPoint(LastLine().WorldControlPoint(1), 10.0 / 3, side * std::sqrt(800.0) / 30);
+    }
+    Start(TLineaTanPunto::StaticClass());
+    Click(0, 10);
+    Click(2, 2);
+    EXPECT_EQ(Objects().size(), 3u);
+    EXPECT_EQ(sink.Texts.size(), 1u);
 }
 
 TEST_F(ConstructTest, TangentOfTwoCirclesNearTheirPicks) {

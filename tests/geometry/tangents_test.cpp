@@ -57,6 +57,25 @@ INSTANTIATE_TEST_SUITE_P(
                     TwoCirclesCase{"SameCentre", {0, 0}, 2, {0, 1}, {0, 2}, false, {}, {}}),
     [](const testing::TestParamInfo<TwoCirclesCase>& p) { return p.param.name; });
 
+// From a point: two touching points outside, the point itself on the
+// circle, none inside; each touching line is square to its radius.
+TEST(Tangents, FromAPointTwoOneOrNone) {
+    const TPoint2D c(0, 0);
+    const auto two = TangentPointsFromPoint(c, 5, TPoint2D(10, 0), 1e-9);
+    ASSERT_EQ(two.size(), 2u);
+    for (const TPoint2D& t : two) {
+        EXPECT_NEAR(std::hypot(t.X, t.Y), 5, 1e-12);
+        EXPECT_NEAR(t.X * (10 - t.X) + t.Y * (0 - t.Y), 0, 1e-9) << "the radius is square to the line";
+        EXPECT_NEAR(t.X, 2.5, 1e-12);
+    }
+    EXPECT_LT(two[0].Y, 0);
+    EXPECT_GT(two[1].Y, 0);
+    const auto one = TangentPointsFromPoint(c, 5, TPoint2D(0, 5), 1e-9);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].Y, 5);
+    EXPECT_TRUE(TangentPointsFromPoint(c, 5, TPoint2D(1, 1), 1e-9).empty());
+}
+
 TEST(Tangents, AtAnAngleOnTheCursorsSide) {
     const auto below = TangentAtAngle({0, 0}, 10, 0, 50, {5, -3});
     EXPECT_PT_NEAR(below.first, TPoint2D(0, -10), 1e-12);

@@ -221,7 +221,12 @@ TEditResult CircleTouchingObjects(TEditTarget t, std::int32_t first, std::int32_
         o = CentreOfLineArc(b, a, k2, k1, radius);
     else
         o = CentreOfArcs(a, b, k1, k2, radius);
-    if (!o) return result;
+    if (!o) {
+        // Parallel lines, or objects too far apart for the radius.
+        result.CaptionKey = "450";
+        result.TextKeys = {"strNoTouchingCircle"};
+        return result;
+    }
     auto* circle = t.Drawing.AddObject(
         -1, std::make_unique<TCerchio2D>(-1, TPoint2D(o->X, o->Y), TPoint2D(o->X + radius, o->Y)));
     const std::int32_t ids[] = {circle->ID};
