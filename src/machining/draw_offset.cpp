@@ -12,6 +12,25 @@ namespace vornik {
 
 namespace {
 
+// An arc's or a circle's centre, radius and (arcs) angles in drawing
+// coordinates; none for other objects.
+struct TRound {
+    TPoint2D C;
+    double R = 0, Start = 0, End = 0;
+    bool Arc = false;
+};
+std::optional<TRound> RoundOf(const TObject2D& source) {
+    if (const auto* arc = dynamic_cast<const TArco2D*>(&source)) {
+        const TArcGeometry g = arc->GetArcGeometry();
+        return TRound{g.C, g.R, g.StartAngle, g.EndAngle, true};
+    }
+    if (const auto* circle = dynamic_cast<const TCerchio2D*>(&source)) {
+        const TPoint2D c = circle->WorldControlPoint(0), q = circle->WorldControlPoint(1);
+        return TRound{c, std::hypot(q.X - c.X, q.Y - c.Y)};
+    }
+    return std::nullopt;
+}
+
 // A result curve as drawing objects: one polyline when it is all straight,
 // otherwise a line per straight segment and a counter-clockwise arc per arc.
 void AddCurveObjects(const TACurva& curve, std::uint8_t layer,
@@ -141,20 +160,9 @@ std::optional<TOffsetSide> OffsetThrough(const TObject2D& source, const TPoint2D
         if (!(distance > systemTol)) return std::nullopt;
         return TOffsetSide{distance, cross < 0};
     }
-    const auto* arc = dynamic_cast<const TArco2D*>(&source);
-    const auto* circle = dynamic_cast<const TCerchio2D*>(&source);
-    if (arc || circle) {
-        TPoint2D c;
-        double r = 0;
-        if (arc) {
-            const TArcGeometry g = arc->GetArcGeometry();
-            c = g.C;
-            r = g.R;
-        } else {
-            c = circle->WorldControlPoint(0);
-            const TPoint2D q = circle->WorldControlPoint(1);
-            r = std::hypot(q.X - c.X, q.Y - c.Y);
-        }
+    if (const auto round = RoundOf(source)) {
+        const TPoint2D c = round->C;
+        const double r = round->R;
         const double fromCentre = std::hypot(p.X - c.X, p.Y - c.Y), distance = std::abs(fromCentre - r);
         // Inward a parallel through the centre would have no radius.
         if (!(distance > systemTol) || fromCentre <= systemTol) return std::nullopt;
@@ -199,30 +207,17 @@ TDrawOffset OffsetObjectOnce(const TObject2D& source, double distance, bool flip
         r.Objects.back()->Layer = layer;
         return r;
     }
-    const auto* circle = dynamic_cast<const TCerchio2D*>(&source);
-    const auto* arc = dynamic_cast<const TArco2D*>(&source);
-    if (circle || arc) {
-        TPoint2D c;
-        double radius = 0, start = 0, end = 0;
-        if (arc) {
-            const TArcGeometry g = arc->GetArcGeometry();
-            c = g.C;
-            radius = g.R;
-            start = g.StartAngle;
-            end = g.EndAngle;
-        } else {
-            c = circle->WorldControlPoint(0);
-            const TPoint2D p = circle->WorldControlPoint(1);
-            radius = std::hypot(p.X - c.X, p.Y - c.Y);
-        }
-        const double nr = flip ? radius + distance : radius - distance;
+    if (const auto round = RoundOf(source)) {
+        const TPoint2D c = round->C;
+        const double nr = flip ? round->R + distance : round->R - distance;
         // An inward parallel at or past the centre is no arc at all.
         if (nr <= systemTol) {
             r.Outcome = TOffsetOutcome::NoRadiusLeft;
             return r;
         }
-        if (arc)
-            r.Objects.push_back(std::make_unique<TArco2D>(-1, c, TPoint2D(c.X + nr, c.Y), start, end));
+        if (round->Arc)
+            r.Objects.push_back(
+                std::make_unique<TArco2D>(-1, c, TPoint2D(c.X + nr, c.Y), round->Start, round->End));
         else
             r.Objects.push_back(std::make_unique<TCerchio2D>(-1, c, TPoint2D(c.X + nr, c.Y)));
         r.Objects.back()->Layer = layer;
