@@ -218,7 +218,10 @@ const std::vector<TValuePage>& ValuePages() {
          &TCadCommands::CmdLineTangentAngle},
         {P::Fillet, "1640", {{"1641", &TValues::FilletRadius}}, &TCadCommands::CmdFillet},
         // The fillet's radius: the circle lies where the fillet would.
-        {P::CircleTwo, "strCircleTan2", {{"1641", &TValues::FilletRadius}}, &TCadCommands::CmdCircleTouchingTwo},
+        {P::CircleTwo,
+         "strCircleTan2",
+         {{"1641", &TValues::FilletRadius}},
+         &TCadCommands::CmdCircleTouchingTwo},
         {P::Extend, "1650", {{"1651", &TValues::ExtendLength}}, &TCadCommands::CmdExtend},
         {P::Simplify, "1660", {{"1661", &TValues::SimplifyTolerance}}, &TCadCommands::CmdSimplify},
         {P::SmallEntities, "1670", {{"1671", &TValues::SmallEntitySize}}, &TCadCommands::CmdDeleteSmall},
@@ -343,7 +346,8 @@ TCadCommands::TCadCommands(QMainWindow& window, TPZScene& scene, TPZ_01Cmp2D& dr
          {"mnuLineTanAngle", "Tangent at an angle", "linetanangle", &TCadCommands::CmdLineTangentAngle},
          {"mnuLineTanPt", "Tangent from a point", "linetanpt", &TCadCommands::CmdLineTangentPoint},
          {"mnuCircleTan1", "Circle touching an object", "circletan1", &TCadCommands::CmdCircleTouching},
-         {"mnuCircleTan2", "Circle touching two objects", "circletan2", &TCadCommands::CmdCircleTouchingTwo}});
+         {"mnuCircleTan2", "Circle touching two objects", "circletan2",
+          &TCadCommands::CmdCircleTouchingTwo}});
     Connect("sbtPolyline", [this] { CmdPolyline(); });
     Connect("sbtSpline", [this] { CmdSpline(); });
     if (auto* edit = window_.findChild<QToolBar*>("tbrEdit")) {
@@ -813,33 +817,46 @@ QAction* TCadCommands::AddCommandAction(QToolBar* bar, const char* name, const c
 }
 
 void TCadCommands::MakeSplit(const char* button, std::initializer_list<TSubCommand> subs) {
-    auto* bar = window_.findChild<QToolBar*>("tbrCreate");
-    auto* b = window_.findChild<QAction*>(button);
-    if (!bar || !b || subs.size() == 0) return;
-    auto* menu = new QMenu(&window_);
-    menu->setObjectName(QString::fromLatin1(button) + QStringLiteral("Menu"));
     for (const TSubCommand& sub : subs) {
-        QAction* a = menu->addAction(CommandIcon(QLatin1String(sub.icon)), QString::fromLatin1(sub.caption));
-        a->setObjectName(QString::fromLatin1(sub.name));
         auto run = sub.run;
-        connect(a, &QAction::triggered, this, [this, a, b, run] {
-            // The chosen sub-command becomes the button's default.
-            splitDefault_[b] = run;
-            b->setText(a->text());
-            b->setIcon(a->icon());
-            b->setToolTip(a->toolTip());
-            b->setData(a->objectName());
-            (this->*run)();
+        AddSplitCommand(button, sub.name, QString::fromLatin1(sub.caption), sub.icon,
+                        [this, run] { (this->*run)(); });
+    }
+}
+
+QAction* TCadCommands::AddSplitCommand(const char* button, const char* name, const QString& caption,
+                                       const char* icon, std::function<void()> run) {
+    auto* b = window_.findChild<QAction*>(button);
+    if (!b) return nullptr;
+    auto& split = splits_[b];
+    if (!split.Menu) {
+        // The first command makes the button a split button, and its default.
+        split.Menu = new QMenu(&window_);
+        split.Menu->setObjectName(QString::fromLatin1(button) + QStringLiteral("Menu"));
+        split.Default = run;
+        b->setData(QString::fromLatin1(name));
+        b->setEnabled(true);
+        connect(b, &QAction::triggered, this, [this, b] {
+            if (auto& d = splits_[b].Default) d();
         });
+        if (auto* bar = window_.findChild<QToolBar*>("tbrCreate"))
+            if (auto* tool = qobject_cast<QToolButton*>(bar->widgetForAction(b))) {
+                tool->setMenu(split.Menu);
+                tool->setPopupMode(QToolButton::MenuButtonPopup);
+            }
     }
-    splitDefault_[b] = subs.begin()->run;
-    b->setData(QString::fromLatin1(subs.begin()->name));
-    b->setEnabled(true);
-    connect(b, &QAction::triggered, this, [this, b] { (this->*splitDefault_[b])(); });
-    if (auto* tool = qobject_cast<QToolButton*>(bar->widgetForAction(b))) {
-        tool->setMenu(menu);
-        tool->setPopupMode(QToolButton::MenuButtonPopup);
-    }
+    QAction* a = split.Menu->addAction(CommandIcon(QLatin1String(icon)), caption);
+    a->setObjectName(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, [this, a, b, run = std::move(run)] {
+        // The chosen sub-command becomes the button's default.
+        splits_[b].Default = run;
+        b->setText(a->text());
+        b->setIcon(a->icon());
+        b->setToolTip(a->toolTip());
+        b->setData(a->objectName());
+        run();
+    });
+    return a;
 }
 
 // ---- snap, grid, ortho, window selection, coordinate ----

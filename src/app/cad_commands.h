@@ -120,6 +120,12 @@ public:
     void ShowMarks(const std::vector<TPoint2D>& points);
     void ClearMarks();
     bool MarksShown() const { return marksShown_; }
+    // Adds a command to the drop-down of the create tool bar's split button
+    // `button` (named `name`, with the image `icon`); chosen, it becomes what
+    // the button runs. The first command added is the button's default.
+    // Null when the window has no such button.
+    QAction* AddSplitCommand(const char* button, const char* name, const QString& caption, const char* icon,
+                             std::function<void()> run);
     // A command of the drawing program ended (its sheet goes).
     std::function<void()> OnOperationEnded;
     // Status-bar texts of the commands' reports (explode, simplify, delete small).
@@ -258,7 +264,12 @@ private:
         std::function<void()> handler;
     };
     std::vector<Recent> recent_;
-    std::map<QAction*, void (TCadCommands::*)()> splitDefault_;
+    // The split tool buttons: their drop-down and the command the button runs.
+    struct TSplit {
+        QMenu* Menu = nullptr;
+        std::function<void()> Default;
+    };
+    std::map<QAction*, TSplit> splits_;
     std::unique_ptr<TSetGrid> setGrid_;
     TInfoEdit* info_ = nullptr;  // a child of this object
     QMenu* snapMenu_ = nullptr;

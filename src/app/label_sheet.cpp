@@ -20,7 +20,6 @@
 #include "app/dialogs.h"
 #include "app/machining/panel_fields.h"
 #include "app/session.h"
-#include "app/text_sheet.h"
 #include "config/paths.h"
 #include "config/text_encoding.h"
 #include "drafting/tasks.h"
@@ -46,8 +45,7 @@ QString Number(double v) {
 
 }  // namespace
 
-TLabelSheet::TLabelSheet(TTextSheet& text, TSession& session, TfrmToolWin& panel, TCadCommands& cad,
-                         IDialogs& dialogs)
+TLabelSheet::TLabelSheet(TSession& session, TfrmToolWin& panel, TCadCommands& cad, IDialogs& dialogs)
     : QObject(&panel), session_(session), panel_(panel), cad_(cad), dialogs_(dialogs) {
     strokeFiles_ = StrokeFontFiles(ProgramFolder());
     sheetLabel = NamedWidget<QWidget>("sheetLabel");
@@ -73,7 +71,8 @@ TLabelSheet::TLabelSheet(TTextSheet& text, TSession& session, TfrmToolWin& panel
     connect(cboEtiFont, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (label_ && index >= 0) label_->FontIndex = index;
     });
-    command_ = text.AddCommand("mnuTextLabel", QStringLiteral("Label"), [this] { CmdLabel(); });
+    command_ = cad_.AddSplitCommand("sbtText", "mnuTextLabel", QStringLiteral("Label"), "text",
+                                    [this] { CmdLabel(); });
 }
 
 void TLabelSheet::CmdLabel() {

@@ -28,15 +28,13 @@ class IDialogs;
 class TEtichetta;
 class TOpManagerField;
 class TPZ_01Cmp2D;
-class TTextSheet;
 class TVectFont;
 
 class TLabelSheet final : public QObject {
 public:
     // Builds the sheet and adds the label command ("mnuTextLabel") to the
     // text button's drop-down.
-    TLabelSheet(TTextSheet& text, TSession& session, TfrmToolWin& panel, TCadCommands& cad,
-                IDialogs& dialogs);
+    TLabelSheet(TSession& session, TfrmToolWin& panel, TCadCommands& cad, IDialogs& dialogs);
 
     // The label command: the drawing's label (created when there is none)
     // on the command panel.

@@ -193,9 +193,9 @@ TfrmMain::TfrmMain(TAppConfig& config, TLanguage& language, QWidget* parent, IDi
     // to both windows; then the saved layout and recent files come back.
     toolWin_ = new TfrmToolWin(*this);
     BuildMachining();
-    textSheet_ = new TTextSheet(*this, session_, *toolWin_, *cad_, *dialogs_);
+    textSheet_ = new TTextSheet(session_, *toolWin_, *cad_, *dialogs_);
     // After the text button's drop-down, which gets the label command.
-    labelSheet_ = new TLabelSheet(*textSheet_, session_, *toolWin_, *cad_, *dialogs_);
+    labelSheet_ = new TLabelSheet(session_, *toolWin_, *cad_, *dialogs_);
     machining_->SheetLetters = labelSheet_->sheetLabel;
     machining_->OnLabelsOperation = [this](TOpManagerField& op) { labelSheet_->BindOperation(op); };
     labelSheet_->OnOperationChains = [this] { machining_->LabelChainsReplaced(); };

@@ -1,21 +1,16 @@
 #include "app/text_sheet.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -44,10 +39,6 @@ constexpr int kPanelHeight = 460;
 // program's own dependencies install it.
 constexpr const char* kDefaultFamily = "DejaVu Sans";
 constexpr int kSampleSize = 28;
-
-QIcon TextIcon() {
-    return QIcon(QStringLiteral(":/icons/text.svg"));
-}
 
 constexpr int kPreviewSize = 120;
 constexpr char32_t kPreviewGlyph = U'b';
@@ -82,8 +73,7 @@ protected:
     }
 };
 
-TTextSheet::TTextSheet(QMainWindow& window, TSession& session, TfrmToolWin& panel, TCadCommands& cad,
-                       IDialogs& dialogs)
+TTextSheet::TTextSheet(TSession& session, TfrmToolWin& panel, TCadCommands& cad, IDialogs& dialogs)
     : QObject(&panel), session_(session), panel_(panel), cad_(cad), dialogs_(dialogs) {
     font_ = QFont(QString::fromLatin1(kDefaultFamily), kSampleSize);
     strokeFiles_ = StrokeFontFiles(ProgramFolder());
@@ -91,7 +81,10 @@ TTextSheet::TTextSheet(QMainWindow& window, TSession& session, TfrmToolWin& pane
     sheetTextSL = BuildSheet(false);
     panel_.AddSheet(sheetTextTT, "sheetTextTT");
     panel_.AddSheet(sheetTextSL, "sheetTextSL");
-    BuildButton(window);
+    cad_.AddSplitCommand("sbtText", "mnuTextTT", QStringLiteral("TrueType text"), "text",
+                         [this] { CmdTrueTypeText(); });
+    cad_.AddSplitCommand("sbtText", "mnuTextSL", QStringLiteral("Stroke-font text"), "text",
+                         [this] { CmdStrokeText(); });
 }
 
 TTextSheet::~TTextSheet() = default;
@@ -196,41 +189,6 @@ void TTextSheet::SettingEdited(QLineEdit* edit, void (TTesto2Container::*set)(do
         (settings_.*set)(*v);
         if (open_) Convert(trueType);
     });
-}
-
-void TTextSheet::BuildButton(QMainWindow& window) {
-    button_ = window.findChild<QAction*>("sbtText");
-    if (!button_) return;
-    menu_ = new QMenu(&window);
-    menu_->setObjectName("sbtTextMenu");
-    AddCommand("mnuTextTT", QStringLiteral("TrueType text"), [this] { CmdTrueTypeText(); });
-    AddCommand("mnuTextSL", QStringLiteral("Stroke-font text"), [this] { CmdStrokeText(); });
-    button_->setData(QStringLiteral("mnuTextTT"));
-    button_->setEnabled(true);
-    connect(button_, &QAction::triggered, this, [this] {
-        if (default_) default_();
-    });
-    if (auto* bar = window.findChild<QToolBar*>("tbrCreate"))
-        if (auto* tool = qobject_cast<QToolButton*>(bar->widgetForAction(button_))) {
-            tool->setMenu(menu_);
-            tool->setPopupMode(QToolButton::MenuButtonPopup);
-        }
-}
-
-QAction* TTextSheet::AddCommand(const char* name, const QString& caption, std::function<void()> run) {
-    if (!menu_) return nullptr;
-    QAction* command = menu_->addAction(TextIcon(), caption);
-    command->setObjectName(QString::fromLatin1(name));
-    if (!default_) default_ = run;
-    // The chosen command becomes the button's default, as on the other split buttons.
-    connect(command, &QAction::triggered, this, [this, command, run] {
-        button_->setText(command->text());
-        button_->setToolTip(command->toolTip());
-        button_->setData(command->objectName());
-        default_ = run;
-        run();
-    });
-    return command;
 }
 
 void TTextSheet::CmdTrueTypeText() {

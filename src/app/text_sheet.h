@@ -9,19 +9,15 @@
 // current layer, one undo step.
 #include <QFont>
 #include <QObject>
-#include <functional>
 #include <map>
 #include <memory>
 
 #include "fonts/font_text.h"
 #include "fonts/outline_font.h"
 
-class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
-class QMainWindow;
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;
@@ -40,19 +36,14 @@ class TGlyphPreview;
 class TTextSheet final : public QObject {
 public:
     // Adds both sheets to the panel and the two commands to the text button
-    // of `window` ("sbtText": its drop-down "sbtTextMenu" holds "mnuTextTT"
-    // and "mnuTextSL").
-    TTextSheet(QMainWindow& window, TSession& session, TfrmToolWin& panel, TCadCommands& cad,
-               IDialogs& dialogs);
+    // ("sbtText": its drop-down "sbtTextMenu" holds "mnuTextTT" and "mnuTextSL").
+    TTextSheet(TSession& session, TfrmToolWin& panel, TCadCommands& cad, IDialogs& dialogs);
     ~TTextSheet() override;
 
     // The commands: post Cancel to the running task, show the sheet, switch
     // object snap on, register in the recent-command bar and convert once.
     void CmdTrueTypeText();
     void CmdStrokeText();
-    // Adds a command to the text button's drop-down; once chosen it is what
-    // the button runs. Null when the window has no text button.
-    QAction* AddCommand(const char* name, const QString& caption, std::function<void()> run);
     // Converts the sheet's text and starts placing it; false (nothing
     // follows the mouse) when there is nothing to place or the font failed.
     bool Convert(bool trueType);
@@ -82,10 +73,6 @@ public:
 
 private:
     QWidget* BuildSheet(bool trueType);
-    void BuildButton(QMainWindow& window);
-    QAction* button_ = nullptr;  // the text button
-    QMenu* menu_ = nullptr;      // its drop-down
-    std::function<void()> default_;
     void Start(bool trueType);
     void Cancel();
     // An edit of a setting: stored unless empty (or not a number), then the
