@@ -783,10 +783,7 @@ void TCadCommands::Start(const TCommand& command, TCADStateClass state,
     if (hint.isEmpty()) hint = Q(language_.MainHintText(command.Hint));
     auto self = command.Run;
     RecentCommandAdd(command.Tag, QLatin1String(command.Icon), hint, [this, self] { (this->*self)(); });
-    if (prog_.Busy()) {
-        prog_.PostUserEvent(ucCancel);
-        prog_.HaltOperation();
-    }
+    prog_.CancelOperation();
     if (command.Snap != TSnapSwitch::Keep) prog_.UsaSnap = command.Snap == TSnapSwitch::On;
     registeredCommand_ = true;
     prog_.LaunchOperation(state, std::move(param));

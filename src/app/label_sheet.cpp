@@ -79,10 +79,7 @@ void TLabelSheet::CmdLabel() {
     if (!session_.Drawing) return;
     TPZ_00Prog& prog = cad_.Prog();
     if (prog.Suspended()) return;
-    if (prog.Busy()) {
-        prog.PostUserEvent(ucCancel);
-        prog.HaltOperation();
-    }
+    prog.CancelOperation();
     TPZ_01Cmp2D& drawing = *session_.Drawing;
     const bool existed = drawing.Label != nullptr;
     TEtichetta* label = &DrawingLabel(drawing);
@@ -244,10 +241,7 @@ void TLabelSheet::ApplyToDrawing(TPZ_01Cmp2D& drawing, const TVectFont& font) {
 void TLabelSheet::PositionEntry(std::size_t i, QLineEdit* x, QLineEdit* y) {
     TPZ_00Prog& prog = cad_.Prog();
     if (prog.Suspended()) return;
-    if (prog.Busy()) {
-        prog.PostUserEvent(ucCancel);
-        prog.HaltOperation();
-    }
+    prog.CancelOperation();
     if (!label_ || i >= label_->Entries.size() || label_->Entries[i].Text.empty()) return;
     const std::unique_ptr<TVectFont> font = LoadFont();
     if (!font) return;

@@ -202,10 +202,7 @@ void TTextSheet::CmdStrokeText() {
 void TTextSheet::Start(bool trueType) {
     TPZ_00Prog& prog = cad_.Prog();
     if (prog.Suspended()) return;
-    if (prog.Busy()) {
-        prog.PostUserEvent(ucCancel);
-        prog.HaltOperation();
-    }
+    prog.CancelOperation();
     if (!panel_.OpenSheets({trueType ? sheetTextTT : sheetTextSL}, kPanelWidth, kPanelHeight,
                            trueType ? "twTextTT" : "twTextSL"))
         return;
@@ -221,10 +218,7 @@ void TTextSheet::Start(bool trueType) {
 
 void TTextSheet::Cancel() {
     TPZ_00Prog& prog = cad_.Prog();
-    if (prog.Busy()) {
-        prog.PostUserEvent(ucCancel);
-        prog.HaltOperation();
-    }
+    prog.CancelOperation();
     open_ = false;
     panel_.HidePanel();
 }
@@ -308,10 +302,7 @@ const TVectFont* TTextSheet::StrokeFont() {
 
 bool TTextSheet::Convert(bool trueType) {
     TPZ_00Prog& prog = cad_.Prog();
-    if (prog.Busy()) {
-        prog.PostUserEvent(ucCancel);
-        prog.HaltOperation();
-    }
+    prog.CancelOperation();
     QLabel* missing = trueType ? lblMissingTT : lblMissingSL;
     missing->clear();
     TTextGeometry geometry;

@@ -239,6 +239,12 @@ void TPZ_00CADProg::FinishOperation(TCADStateClass endedOperation, TPZ_00CADPrgP
     if (OnIdle) OnIdle(*this);
 }
 
+void TPZ_00CADProg::CancelOperation() {
+    if (!Busy()) return;
+    PostUserEvent(ucCancel);
+    HaltOperation();
+}
+
 void TPZ_00CADProg::HaltOperation() {
     if (!busy_ || !currentState_) return;
     currentState_->StopState();

@@ -214,6 +214,9 @@ public:
     bool LaunchOperation(TCADStateClass operation, std::unique_ptr<TPZ_00CADPrgParam> param = nullptr);
     // Stops the running operation; nothing when idle.
     void HaltOperation();
+    // Tells the running operation Cancel (its clean-up) and stops it; nothing
+    // when idle. What a new command does to the one it replaces.
+    void CancelOperation();
     // Suspends the running operation and runs `operation`; when idle it is
     // only launched (false). False when suspended or the current state is not
     // suspendable. Without a parameter the suspended state's one is lent.
