@@ -20,14 +20,13 @@ namespace vornik {
 
 namespace {
 
-// The texts of the original files count with "%d"; ours with "%1".
+// The copy report of the language files counts with "%d", ours with "%1".
 QString WithCounts(QString text, int count, int layer) {
-    for (const int n : {count, layer}) {
-        const qsizetype at = text.indexOf(QLatin1String("%d"));
-        if (at < 0) break;
-        text.replace(at, 2, QString::number(n));
-    }
-    return text.arg(count).arg(layer);
+    if (!text.contains(QLatin1String("%d"))) return text.arg(count).arg(layer);
+    for (const int n : {count, layer})
+        if (const qsizetype at = text.indexOf(QLatin1String("%d")); at >= 0)
+            text.replace(at, 2, QString::number(n));
+    return text;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -135,8 +136,12 @@ void TOffsetSheet::ThroughPicked(const TPoint2D& p) {
         return;
     }
     flip_ = side->Flip;
-    // The text change previews.
-    txtOffsetDist->setText(QString::number(side->Distance, 'g', 10));
+    {
+        // One preview, also when only the side changed.
+        const QSignalBlocker quiet(txtOffsetDist);
+        txtOffsetDist->setText(QString::number(side->Distance, 'g', 10));
+    }
+    Preview();
 }
 
 std::optional<TCatena> TOffsetSheet::SourceChain(const TObject2D& source) const {
